@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kb {
+
+// Replaces the file at `path` with `contents` so that a crash at any moment leaves either the
+// old file or the new one, never a mix: the bytes go to a fresh temporary file in the same
+// directory, are flushed to the disk, and the temporary file is then renamed over `path`.
+// Returns true once the new contents are in place. On failure (missing directory, full disk,
+// `path` is a directory, ...) returns false, logs why, removes the temporary file and leaves
+// the old file untouched.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+// Returns the whole contents of the regular file at `path`, byte for byte, or nothing when it
+// does not exist or cannot be read (a read error other than a missing file is logged).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace kb

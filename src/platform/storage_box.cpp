@@ -1,0 +1,319 @@
+#include "platform/storage_box.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace kb {
+
+namespace {
+
+// The two result codes that mean the file is not a sound database of ours.
+bool meansDamaged(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool pathTaken(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
+    return path.parent_path() / (path.filename().string() + std::string(suffix));
+}
+
+}  // namespace
+
+void StorageBox::DatabaseCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+void StorageBox::StatementFinalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+StorageBox::StorageBox(const std::filesystem::path& dir, std::string_view name, int busyTimeoutMs)
+    : path_(dir / std::string(name)), busyTimeoutMs_(busyTimeoutMs) {
+    std::error_code dirError;
+    std::filesystem::create_directories(dir, dirError);
+    if (dirError) {
+        logLine("storage box: cannot create " + dir.string() + " (" + dirError.message() + ")");
+    }
+
+    std::string reason;
+    OpenResult result = openFile(reason);
+    if (result == OpenResult::damaged) {
+        // Moved while still open: closing first would let SQLite delete the damaged file's
+        // write-ahead log, which may hold the player's latest changes.
+        const bool keptAside = keepDamagedFileAside();
+        closeDatabase();
+        if (keptAside) {
+            report_.state = StorageBoxOpenReport::State::recovered;
+            report_.reason = reason;
+            logLine("storage box: " + path_.string() + " was damaged (" + reason +
+                    "); kept it as " + report_.keptAside.string() + " and started a fresh box");
+            std::string freshReason;
+            result = openFile(freshReason);
+            if (result != OpenResult::ok) reason = freshReason;
+        }
+    }
+    if (result != OpenResult::ok) {
+        closeDatabase();
+        openInMemory();
+        report_.state = StorageBoxOpenReport::State::memoryOnly;
+        report_.reason = reason;
+        logLine("storage box: cannot use " + path_.string() + " (" + reason +
+                "); the file is left as it is and changes last only for this run");
+    }
+}
+
+StorageBox::~StorageBox() {
+    closeDatabase();
+}
+
+StorageBox::OpenResult StorageBox::openFile(std::string& reason) {
+    sqlite3* raw = nullptr;
+    const int openCode =
+        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(raw);
+    if (openCode != SQLITE_OK) {
+        reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(openCode);
+        return meansDamaged(openCode) ? OpenResult::damaged : OpenResult::unusable;
+    }
+    sqlite3_extended_result_codes(db_.get(), 1);
+    sqlite3_busy_timeout(db_.get(), busyTimeoutMs_);
+
+    // The first statements read the file header, so a file that is not a database fails here.
+    // FULL synchronous costs a fraction of a millisecond per change and keeps the last change
+    // even through a power cut, not only through a crash.
+    const char* setup =
+        "PRAGMA journal_mode=WAL;"
+        "PRAGMA synchronous=FULL;";
+    int code = sqlite3_exec(db_.get(), setup, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        reason = sqlite3_errmsg(db_.get());
+        return meansDamaged(code) ? OpenResult::damaged : OpenResult::unusable;
+    }
+
+    sqlite3_stmt* rawCheck = nullptr;
+    code = sqlite3_prepare_v2(db_.get(), "PRAGMA quick_check", -1, &rawCheck, nullptr);
+    Statement check(rawCheck);
+    if (code != SQLITE_OK) {
+        reason = sqlite3_errmsg(db_.get());
+        return meansDamaged(code) ? OpenResult::damaged : OpenResult::unusable;
+    }
+    code = sqlite3_step(check.get());
+    if (code != SQLITE_ROW) {
+        reason = sqlite3_errmsg(db_.get());
+        return meansDamaged(code) ? OpenResult::damaged : OpenResult::unusable;
+    }
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    if (verdict == nullptr || std::string_view(verdict) != "ok") {
+        reason = "integrity check failed: ";
+        reason += verdict != nullptr ? verdict : "no answer";
+        return OpenResult::damaged;
+    }
+    check.reset();
+
+    code = sqlite3_exec(db_.get(),
+                        "CREATE TABLE IF NOT EXISTS box ("
+                        "key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID",
+                        nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        reason = sqlite3_errmsg(db_.get());
+        return meansDamaged(code) ? OpenResult::damaged : OpenResult::unusable;
+    }
+    // A database whose "box" table has other columns is not ours either.
+    return prepareAll(reason) ? OpenResult::ok : OpenResult::damaged;
+}
+
+bool StorageBox::prepareAll(std::string& reason) {
+    auto prepare = [&](Statement& into, const char* sql) {
+        sqlite3_stmt* raw = nullptr;
+        const int code =
+            sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        into.reset(raw);
+        if (code != SQLITE_OK) {
+            reason = sqlite3_errmsg(db_.get());
+            return false;
+        }
+        return true;
+    };
+    return prepare(select_, "SELECT value FROM box WHERE key = ?1") &&
+           prepare(upsert_,
+                   "INSERT INTO box (key, value) VALUES (?1, ?2) "
+                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value") &&
+           prepare(delete_, "DELETE FROM box WHERE key = ?1") &&
+           prepare(deleteAll_, "DELETE FROM box") && prepare(begin_, "BEGIN IMMEDIATE") &&
+           prepare(commit_, "COMMIT") && prepare(rollback_, "ROLLBACK");
+}
+
+void StorageBox::openInMemory() {
+    sqlite3* raw = nullptr;
+    const int code = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    db_.reset(raw);
+    std::string reason;
+    if (code != SQLITE_OK ||
+        sqlite3_exec(db_.get(),
+                     "CREATE TABLE box (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
+                     "WITHOUT ROWID",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !prepareAll(reason)) {
+        // Even without SQLite the box keeps answering from its in-memory changes.
+        logLine("storage box: no in-memory database either; keeping changes in a plain map");
+        closeDatabase();
+    }
+}
+
+void StorageBox::closeDatabase() {
+    select_.reset();
+    upsert_.reset();
+    delete_.reset();
+    deleteAll_.reset();
+    begin_.reset();
+    commit_.reset();
+    rollback_.reset();
+    db_.reset();
+}
+
+bool StorageBox::keepDamagedFileAside() {
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = withSuffix(path_, ".corrupt-" + std::to_string(n));
+        if (!pathTaken(aside) && !pathTaken(withSuffix(aside, "-wal"))) break;
+    }
+    std::error_code error;
+    if (pathTaken(path_)) {
+        std::filesystem::rename(path_, aside, error);
+        if (error) {
+            logLine("storage box: cannot move the damaged " + path_.string() + " aside (" +
+                    error.message() + ")");
+            return false;
+        }
+    }
+    // The write-ahead log belongs to the damaged file; a fresh box must never replay it.
+    const auto wal = withSuffix(path_, "-wal");
+    if (pathTaken(wal)) {
+        std::filesystem::rename(wal, withSuffix(aside, "-wal"), error);
+        if (error) std::filesystem::remove(wal, error);
+    }
+    std::filesystem::remove(withSuffix(path_, "-shm"), error);
+    const auto journal = withSuffix(path_, "-journal");
+    if (pathTaken(journal)) std::filesystem::rename(journal, withSuffix(aside, "-journal"), error);
+    report_.keptAside = aside;
+    return true;
+}
+
+void StorageBox::logFailure(std::string_view what) const {
+    std::string line = "storage box ";
+    line += path_.string();
+    line += ": ";
+    line += what;
+    if (db_) {
+        line += ": ";
+        line += sqlite3_errmsg(db_.get());
+    }
+    logLine(line);
+}
+
+std::optional<std::string> StorageBox::get(std::string_view key) const {
+    if (const auto found = pending_.find(key); found != pending_.end()) return found->second;
+    if (pendingClear_ || !select_) return std::nullopt;
+
+    sqlite3_stmt* statement = select_.get();
+    sqlite3_reset(statement);
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    std::optional<std::string> value;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+        const int size = sqlite3_column_bytes(statement, 0);
+        value.emplace(text != nullptr ? text : "", static_cast<std::size_t>(size));
+    } else if (code != SQLITE_DONE) {
+        logFailure("read of a key failed");
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return value;
+}
+
+bool StorageBox::runWrite(sqlite3_stmt* statement, std::string_view key, std::string_view value,
+                          int bindCount) {
+    if (statement == nullptr) return false;
+    sqlite3_reset(statement);
+    if (bindCount >= 1) {
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    }
+    if (bindCount >= 2) {
+        sqlite3_bind_text(statement, 2, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return code == SQLITE_DONE;
+}
+
+bool StorageBox::flushPending() {
+    if (!db_ || !runWrite(begin_.get())) {
+        logFailure("change kept in memory, the disk refused it");
+        return false;
+    }
+    bool ok = !pendingClear_ || runWrite(deleteAll_.get());
+    for (const auto& [key, value] : pending_) {
+        if (!ok) break;
+        ok = value ? runWrite(upsert_.get(), key, *value, 2) : runWrite(delete_.get(), key, {}, 1);
+    }
+    if (ok) ok = runWrite(commit_.get());
+    if (!ok) {
+        logFailure("change kept in memory, the disk refused it");
+        runWrite(rollback_.get());
+        return false;
+    }
+    pending_.clear();
+    pendingClear_ = false;
+    return true;
+}
+
+bool StorageBox::set(std::string_view key, std::string_view value) {
+    if (pending_.empty() && !pendingClear_ && runWrite(upsert_.get(), key, value, 2)) return true;
+    pending_.insert_or_assign(std::string(key), std::string(value));
+    return flushPending();
+}
+
+bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
+    if (get(key)) return true;
+    return set(key, value);
+}
+
+bool StorageBox::remove(std::string_view key) {
+    if (pending_.empty() && !pendingClear_ && runWrite(delete_.get(), key, {}, 1)) return true;
+    pending_.insert_or_assign(std::string(key), std::nullopt);
+    return flushPending();
+}
+
+bool StorageBox::clear() {
+    if (pending_.empty() && !pendingClear_ && runWrite(deleteAll_.get())) return true;
+    pending_.clear();
+    pendingClear_ = true;
+    return flushPending();
+}
+
+bool StorageBox::integrityCheck() const {
+    if (!db_ || report_.state == StorageBoxOpenReport::State::memoryOnly) return false;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), "PRAGMA integrity_check", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    Statement check(raw);
+    if (sqlite3_step(check.get()) != SQLITE_ROW) return false;
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    return verdict != nullptr && std::string_view(verdict) == "ok";
+}
+
+}  // namespace kb

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kb {
+
+// How opening a storage box went, so the caller can log it and send an analytics event.
+struct StorageBoxOpenReport {
+    enum class State {
+        opened,      // the box file was opened (or created) normally
+        recovered,   // the file was damaged: it was kept aside under `keptAside`, a fresh box began
+        memoryOnly,  // no file could be used: the box works, but changes last only for this run
+    };
+    State state = State::opened;
+    std::filesystem::path keptAside;  // recovered: where the damaged file now lies
+    std::string reason;               // recovered, memoryOnly: what went wrong
+};
+
+// A named key-value box of text keys and text values, kept as an SQLite database file in a
+// directory. Every change is committed before the call returns, so no caller ever saves. Reads
+// and writes never throw. A write that the disk refuses (full, locked) is kept in memory, logged,
+// and retried before the next write, so within the run the box still answers with what was
+// last stored. Not copyable; used from one thread.
+class StorageBox {
+  public:
+    // Opens (creating if needed, with its directory) the box file `<dir>/<name>`. Never fails
+    // outright: a damaged file is moved aside as "<name>.corrupt-<n>" and a fresh box is started;
+    // a file that cannot be opened at all is left untouched and the box runs in memory. Both are
+    // logged and described by openReport().
+    StorageBox(const std::filesystem::path& dir, std::string_view name, int busyTimeoutMs = 500);
+    ~StorageBox();
+    StorageBox(const StorageBox&) = delete;
+    StorageBox& operator=(const StorageBox&) = delete;
+
+    // How opening went; see StorageBoxOpenReport.
+    const StorageBoxOpenReport& openReport() const { return report_; }
+
+    // The value stored under `key`, or nothing when there is none (a read error is logged and
+    // reads as nothing).
+    std::optional<std::string> get(std::string_view key) const;
+
+    // Stores `value` under `key`. Returns true once it is stored (on disk, or in memory for a
+    // memory-only box); false when the disk refused it and it is kept in memory for now (logged).
+    bool set(std::string_view key, std::string_view value);
+
+    // Stores `value` under `key` only when the key has no value yet. Returns false only when a
+    // needed write could not reach the disk (kept in memory, logged).
+    bool setIfAbsent(std::string_view key, std::string_view value);
+
+    // Removes `key` and its value. Same result rule as set().
+    bool remove(std::string_view key);
+
+    // Removes every key. Same result rule as set().
+    bool clear();
+
+    // True when the database file passes SQLite's full integrity check (false when memory-only).
+    bool integrityCheck() const;
+
+    // Where the box file lies (also when the box had to run in memory).
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    struct DatabaseCloser {
+        void operator()(sqlite3* db) const;
+    };
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+    enum class OpenResult { ok, damaged, unusable };
+    OpenResult openFile(std::string& reason);
+    bool prepareAll(std::string& reason);
+    void openInMemory();
+    void closeDatabase();
+    bool keepDamagedFileAside();
+
+    bool runWrite(sqlite3_stmt* statement, std::string_view key, std::string_view value,
+                  int bindCount);
+    bool runWrite(sqlite3_stmt* statement) { return runWrite(statement, {}, {}, 0); }
+    bool flushPending();
+    void logFailure(std::string_view what) const;
+
+    std::filesystem::path path_;
+    int busyTimeoutMs_;
+    StorageBoxOpenReport report_;
+
+    // The connection is declared first so that it is closed after its statements are finalized.
+    std::unique_ptr<sqlite3, DatabaseCloser> db_;
+    Statement select_;
+    Statement upsert_;
+    Statement delete_;
+    Statement deleteAll_;
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
+
+    // Changes the disk refused, newest value per key (nothing = removed), applied over the file
+    // until a later write succeeds in flushing them. `pendingClear_` hides every stored key.
+    std::map<std::string, std::optional<std::string>, std::less<>> pending_;
+    bool pendingClear_ = false;
+};
+
+}  // namespace kb

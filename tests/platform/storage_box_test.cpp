@@ -1,0 +1,232 @@
+#include "platform/storage_box.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "storage/log_capture.h"
+#include "storage/test_dir.h"
+
+namespace kb {
+namespace {
+
+using testing::LogCapture;
+using testing::TestDir;
+using State = StorageBoxOpenReport::State;
+
+// A second, raw connection to a box file, for shaping files the box itself would never write.
+class RawDatabase {
+  public:
+    explicit RawDatabase(const std::filesystem::path& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    }
+    ~RawDatabase() { sqlite3_close(db_); }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST(StorageBox, StoresReadsAndRemovesValuesThatSurviveReopening) {
+    TestDir dir;
+    // Values a player store or a hostile file might hold; quotes and SQL must stay plain text.
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"A1", "plain"},
+        {"empty", ""},
+        {"odd'; DROP TABLE box; --", "value with ' and \" and ;"},
+        {"utf8 Ærø", "Grüße ø å"},
+        {"lines", "one\ntwo=three\r\n"},
+        {std::string("nul\0key", 7), std::string("v\0v", 3)},
+    };
+    {
+        StorageBox box(dir.path(), "snd");
+        EXPECT_EQ(box.openReport().state, State::opened);
+        for (const auto& [key, value] : entries) EXPECT_TRUE(box.set(key, value)) << key;
+        EXPECT_TRUE(box.set("gone", "soon"));
+        EXPECT_TRUE(box.remove("gone"));
+        EXPECT_TRUE(box.remove("never there"));
+        EXPECT_TRUE(box.setIfAbsent("A1", "other"));
+        EXPECT_TRUE(box.setIfAbsent("fresh", "first"));
+    }
+    StorageBox box(dir.path(), "snd");
+    EXPECT_EQ(box.openReport().state, State::opened);
+    for (const auto& [key, value] : entries) EXPECT_EQ(box.get(key), value) << key;
+    EXPECT_EQ(box.get("gone"), std::nullopt);
+    EXPECT_EQ(box.get("fresh"), "first");
+    EXPECT_TRUE(box.integrityCheck());
+
+    EXPECT_TRUE(box.clear());
+    EXPECT_EQ(box.get("A1"), std::nullopt);
+    StorageBox reopened(dir.path(), "snd");
+    EXPECT_EQ(reopened.get("fresh"), std::nullopt);
+}
+
+TEST(StorageBox, CreatesItsDirectory) {
+    TestDir dir;
+    StorageBox box(dir / "deeper" / "documents", "snd");
+    EXPECT_EQ(box.openReport().state, State::opened);
+    EXPECT_TRUE(box.set("k", "v"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "deeper" / "documents" / "snd"));
+}
+
+std::string randomBytes(std::size_t count) {
+    std::mt19937 random(7);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+// Builds a real box with enough rows to span many pages, then cuts the file short.
+std::string truncatedBox(const std::filesystem::path& scratch) {
+    {
+        StorageBox box(scratch, "full");
+        for (int i = 0; i < 3000; ++i) box.set("key" + std::to_string(i), std::string(40, 'v'));
+    }
+    auto bytes = readWholeFile(scratch / "full");
+    EXPECT_TRUE(bytes && bytes->size() > 16384);
+    return bytes ? bytes->substr(0, bytes->size() / 3) : std::string();
+}
+
+TEST(StorageBox, DamagedFileIsKeptAsideAndAFreshBoxStarts) {
+    TestDir scratch;
+    const std::string sqliteHeader("SQLite format 3\0", 16);
+    struct Case {
+        const char* what;
+        std::string contents;
+    };
+    const std::vector<Case> cases = {
+        {"text", "this is not a database\n"},
+        {"random bytes", randomBytes(8192)},
+        {"header then garbage", sqliteHeader + randomBytes(4080)},
+        {"truncated box", truncatedBox(scratch.path())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        ASSERT_TRUE(writeFileAtomically(dir / "snd", c.contents));
+        LogCapture log;
+        {
+            StorageBox box(dir.path(), "snd");
+            EXPECT_EQ(box.openReport().state, State::recovered);
+            EXPECT_EQ(box.openReport().keptAside, dir / "snd.corrupt-1");
+            EXPECT_TRUE(log.contains("snd.corrupt-1"));
+            EXPECT_EQ(readWholeFile(dir / "snd.corrupt-1"), c.contents) << "damaged file altered";
+            EXPECT_EQ(box.get("key1"), std::nullopt);
+            EXPECT_TRUE(box.set("coins", "fresh"));
+            EXPECT_TRUE(box.integrityCheck());
+        }
+        StorageBox reopened(dir.path(), "snd");
+        EXPECT_EQ(reopened.openReport().state, State::opened);
+        EXPECT_EQ(reopened.get("coins"), "fresh");
+    }
+}
+
+TEST(StorageBox, DatabaseOfAnotherShapeIsKeptAsideToo) {
+    TestDir dir;
+    {
+        RawDatabase other(dir / "snd");
+        ASSERT_TRUE(other.exec("CREATE TABLE box (name INTEGER, blob BLOB)"));
+        ASSERT_TRUE(other.exec("INSERT INTO box VALUES (1, x'00ff')"));
+    }
+    StorageBox box(dir.path(), "snd");
+    EXPECT_EQ(box.openReport().state, State::recovered);
+    EXPECT_TRUE(std::filesystem::exists(dir / "snd.corrupt-1"));
+    EXPECT_TRUE(box.set("k", "v"));
+    EXPECT_EQ(box.get("k"), "v");
+}
+
+TEST(StorageBox, SecondDamageKeepsTheFirstKeptFileAndNeverReplaysItsLog) {
+    TestDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir / "snd.corrupt-1", "earlier damage"));
+    ASSERT_TRUE(writeFileAtomically(dir / "snd", "new damage"));
+    ASSERT_TRUE(writeFileAtomically(dir / "snd-wal", "log of the damaged file"));
+    StorageBox box(dir.path(), "snd");
+    EXPECT_EQ(box.openReport().state, State::recovered);
+    EXPECT_EQ(box.openReport().keptAside, dir / "snd.corrupt-2");
+    EXPECT_EQ(readWholeFile(dir / "snd.corrupt-1"), "earlier damage");
+    EXPECT_EQ(readWholeFile(dir / "snd.corrupt-2"), "new damage");
+    EXPECT_EQ(readWholeFile(dir / "snd.corrupt-2-wal"), "log of the damaged file");
+    EXPECT_TRUE(box.set("k", "v"));
+    EXPECT_TRUE(box.integrityCheck());
+}
+
+// Something at the box's path that SQLite cannot open at all is not ours to move: the box runs
+// in memory for this run and the path is left as it was.
+TEST(StorageBox, UnopenablePathRunsInMemoryAndTouchesNothing) {
+    TestDir dir;
+    std::filesystem::create_directory(dir / "snd");
+    std::ofstream(dir / "snd" / "inside") << "keep";
+    LogCapture log;
+    StorageBox box(dir.path(), "snd");
+    EXPECT_EQ(box.openReport().state, State::memoryOnly);
+    EXPECT_FALSE(box.openReport().reason.empty());
+    EXPECT_FALSE(log.lines().empty());
+    EXPECT_TRUE(box.set("coins", "5"));
+    EXPECT_EQ(box.get("coins"), "5");
+    EXPECT_FALSE(box.integrityCheck());
+    EXPECT_EQ(readWholeFile(dir / "snd" / "inside"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir / "snd.corrupt-1"));
+}
+
+// While another connection holds the write lock (as a full or stuck disk would refuse writes),
+// changes stay visible from memory and reach the file with the next write that gets through.
+TEST(StorageBox, RefusedWritesAreKeptInMemoryAndFlushedLater) {
+    TestDir dir;
+    StorageBox box(dir.path(), "snd", 10);
+    ASSERT_TRUE(box.set("kept", "old"));
+    ASSERT_TRUE(box.set("dropped", "old"));
+    {
+        RawDatabase other(dir / "snd");
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        LogCapture log;
+        EXPECT_FALSE(box.set("kept", "new"));
+        EXPECT_FALSE(box.remove("dropped"));
+        EXPECT_FALSE(box.setIfAbsent("added", "1"));
+        EXPECT_TRUE(log.contains("kept in memory"));
+        EXPECT_EQ(box.get("kept"), "new");
+        EXPECT_EQ(box.get("dropped"), std::nullopt);
+        EXPECT_EQ(box.get("added"), "1");
+        ASSERT_TRUE(other.exec("COMMIT"));
+    }
+    EXPECT_TRUE(box.set("later", "x"));
+    StorageBox reopened(dir.path(), "snd");
+    EXPECT_EQ(reopened.get("kept"), "new");
+    EXPECT_EQ(reopened.get("dropped"), std::nullopt);
+    EXPECT_EQ(reopened.get("added"), "1");
+    EXPECT_EQ(reopened.get("later"), "x");
+}
+
+TEST(StorageBox, RefusedClearHidesOldValuesUntilFlushed) {
+    TestDir dir;
+    StorageBox box(dir.path(), "snd", 10);
+    ASSERT_TRUE(box.set("a", "1"));
+    {
+        RawDatabase other(dir / "snd");
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        LogCapture log;
+        EXPECT_FALSE(box.clear());
+        EXPECT_FALSE(box.set("b", "2"));
+        EXPECT_EQ(box.get("a"), std::nullopt);
+        EXPECT_EQ(box.get("b"), "2");
+        ASSERT_TRUE(other.exec("COMMIT"));
+    }
+    EXPECT_TRUE(box.set("c", "3"));
+    StorageBox reopened(dir.path(), "snd");
+    EXPECT_EQ(reopened.get("a"), std::nullopt);
+    EXPECT_EQ(reopened.get("b"), "2");
+    EXPECT_EQ(reopened.get("c"), "3");
+}
+
+}  // namespace
+}  // namespace kb
