@@ -1,7 +1,229 @@
 #include "frame/app_main.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "frame/bench_scene.h"
+#include "frame/command_line.h"
+#include "frame/game.h"
+#include "frame/script_runner.h"
+#include "frame/startup.h"
+#include "platform/log.h"
+#include "tools/tool_runner.h"
+
 namespace kb {
 
-int runApp(int, char**, bool) { return 0; }
+namespace {
+
+std::filesystem::path xdgDir(const char* var, const char* fallback) {
+    if (const char* v = std::getenv(var); v && *v) return std::filesystem::path(v) / "kellaby";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / fallback / "kellaby";
+}
+
+std::string desktopLocale() {
+    std::string code = "en";
+    if (SDL_Locale* l = SDL_GetPreferredLocales()) {
+        if (l[0].language) code = l[0].language;
+        SDL_free(l);
+    }
+    return code;
+}
+
+// Opens a mirror file for --events-out and friends; complete lines, flushed at once.
+std::shared_ptr<std::ofstream> openMirror(const std::optional<std::string>& path) {
+    if (!path) return nullptr;
+    auto f = std::make_shared<std::ofstream>(*path, std::ios::trunc);
+    if (!*f) {
+        std::cerr << "cannot write " << *path << "\n";
+        return nullptr;
+    }
+    return f;
+}
+
+std::string effectName(const std::string& path) {
+    std::string n = path;
+    if (auto slash = n.rfind('/'); slash != std::string::npos) n = n.substr(slash + 1);
+    if (auto dot = n.rfind('.'); dot != std::string::npos) n = n.substr(0, dot);
+    return n;
+}
+
+std::string msText(double ms) {
+    return std::to_string(static_cast<long long>(std::llround(ms)));
+}
+
+int runBenchFrames(Game& game, int frames, int warmup) {
+    buildBenchScene(game);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(frames));
+    auto last = clock::now();
+    for (int i = 0; i < warmup + frames; ++i) {
+        if (!game.rt.pumpEvents()) break;
+        game.rt.advance(1000.0 / 60.0);
+        game.rt.render();
+        auto now = clock::now();
+        double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        if (i >= warmup) times.push_back(ms);
+    }
+    if (times.empty()) return 1;
+    double total = 0;
+    for (double t : times) total += t;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    auto rank = [&](double q) {
+        size_t k = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+        return sorted[std::min(sorted.size() - 1, k == 0 ? 0 : k - 1)];
+    };
+    std::printf(
+        "RESULT impl=kellaby frames=%zu total_s=%.3f fps=%.1f avg_ms=%.3f p50_ms=%.3f p99_ms=%.3f "
+        "max_ms=%.3f renderer=sdl-geometry batches=%d\n",
+        times.size(), total / 1000, times.size() / (total / 1000),
+        total / static_cast<double>(times.size()), rank(0.5), rank(0.99), sorted.back(),
+        game.rt.renderStats().batches);
+    std::fflush(stdout);
+    return 0;
+}
+
+int runWindowed(Game& game) {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    const double frameMs = 1000.0 / 60.0;
+    while (game.rt.pumpEvents()) {
+        auto now = clock::now();
+        double dt = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        // A stalled frame (a dragged window, a modal alert) must not fast-forward the game.
+        game.rt.advance(std::min(dt, 100.0));
+        if (game.services.alerts) game.services.alerts->deliver();
+        game.rt.render();
+        double spent = std::chrono::duration<double, std::milli>(clock::now() - now).count();
+        if (spent < frameMs - 1) SDL_Delay(static_cast<Uint32>(frameMs - spent));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv, bool releaseBuild) {
+    std::string error;
+    auto cl = parseCommandLine(argc, argv, error);
+    if (!cl) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    if (cl->help) {
+        std::cout << usage(releaseBuild);
+        return 0;
+    }
+    if (releaseBuild && !cl->tool.empty()) {
+        std::cerr << "the content tools exist only in kellaby-dev\n";
+        return 2;
+    }
+    auto device = devicePreset(cl->device);
+    if (!device) {
+        std::cerr << "unknown device '" << cl->device
+                  << "' (iphone5, iphone4, ipad, android, mac)\n";
+        return 2;
+    }
+    if (cl->osVersion) device->platformVersion = cl->osVersion;
+    // The release build prints nothing; only analytics events leave a trace.
+    if (releaseBuild) setLogSink([](std::string_view) {});
+
+    bool headless = cl->headless || !cl->tool.empty();
+    RuntimeConfig rc;
+    rc.headless = headless;
+    const char* envAssets = std::getenv("KELLABY_ASSETS");
+    rc.assetDir = cl->assets                ? *cl->assets
+                  : envAssets && *envAssets ? envAssets
+                                            : KELLABY_ASSETS_DIR;
+    rc.vsync = !cl->bench;
+    if (!headless && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "cannot open a window: " << SDL_GetError()
+                  << "\n(use --headless without a display)\n";
+        return 1;
+    }
+    auto rt = Runtime::create(rc);
+    if (!rt) {
+        std::cerr << "cannot start the engine\n";
+        return 1;
+    }
+    device->locale = cl->locale ? *cl->locale : headless ? "en" : desktopLocale();
+
+    auto game = std::make_unique<Game>(*rt);
+    game->options.releaseBuild = releaseBuild;
+    game->deviceInfo = *device;
+    game->launchArgs = cl->launchArgs;
+    game->paths.assets = rc.assetDir;
+    game->paths.documents =
+        cl->dataDir ? std::filesystem::path(*cl->dataDir) : xdgDir("XDG_DATA_HOME", ".local/share");
+    game->paths.temporary = cl->dataDir ? std::filesystem::path(*cl->dataDir) / "tmp"
+                                        : xdgDir("XDG_CACHE_HOME", ".cache");
+    std::error_code ec;
+    std::filesystem::create_directories(game->paths.documents, ec);
+    std::filesystem::create_directories(game->paths.temporary, ec);
+    game->settings = loadBuildSettings(rc.assetDir, cl->settings);
+    game->clockEpochStart = cl->clock ? *cl->clock : static_cast<long long>(std::time(nullptr));
+
+    game->services.alerts = headless ? createHeadlessAlerts() : createSdlAlerts();
+    game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
+    game->services.analytics = createFileAnalytics(
+        releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
+
+    Scheduler& sched = rt->stage().scheduler();
+    if (auto f = openMirror(cl->eventsOut))
+        game->services.analytics->onEvent = [f, &sched](const std::string& name) {
+            *f << msText(sched.now()) << '\t' << name << '\n' << std::flush;
+        };
+    if (auto f = openMirror(cl->urlsOut))
+        game->services.urls->onOpen = [f](const std::string& url) {
+            *f << url << '\n' << std::flush;
+        };
+    if (auto f = openMirror(cl->soundsOut); f && rt->recordingAudio())
+        rt->recordingAudio()->onPlay = [f](double ms, const std::string& path) {
+            *f << msText(ms) << '\t' << effectName(path) << '\n' << std::flush;
+        };
+    Game* g = game.get();
+    rt->onSystemEvent = [g](const std::string& type) { onSystemEvent(*g, type); };
+
+    startGame(*game);
+
+    int status = 0;
+    if (!cl->tool.empty()) {
+        status = runContentTool(*game, cl->tool);
+    } else if (cl->bench && cl->benchStartup) {
+        rt->render();  // the first present ends the start-up measurement
+    } else if (cl->bench) {
+        status = runBenchFrames(*game, cl->frames, cl->warmup);
+    } else if (headless) {
+        if (cl->script && *cl->script != "-") {
+            std::ifstream in(*cl->script);
+            if (!in) {
+                std::cerr << "cannot read script " << *cl->script << "\n";
+                status = 2;
+            } else {
+                status = runScript(*game, in);
+            }
+        } else if (cl->script) {
+            status = runScript(*game, std::cin);
+        }
+    } else {
+        status = runWindowed(*game);
+    }
+    game.reset();
+    rt.reset();
+    if (!headless) SDL_Quit();
+    return status;
+}
 
 }  // namespace kb

@@ -1,0 +1,185 @@
+#include "engine/resources.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/sdl_backend.h"
+#include "platform/log.h"
+
+namespace kb {
+
+namespace {
+// Used when neither the named font nor the app font can be opened, so text never vanishes.
+constexpr const char* kSystemFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kAppFontName = "Boogaloo-Regular";
+
+bool surfaceIsOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!conv) return false;
+    bool opaque = true;
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h && opaque; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) +
+                                                      y * conv->pitch);
+        for (int x = 0; x < conv->w; ++x)
+            if ((row[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    return opaque;
+}
+}  // namespace
+
+struct Resources::FontHandle {
+    TTF_Font* font = nullptr;
+    ~FontHandle() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, double pixelScale)
+    : assetDir_(std::move(assetDir)), textures_(textures), pixelScale_(pixelScale) {
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        logLine(std::string("fonts: TTF_Init failed: ") + TTF_GetError());
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    std::ifstream in(assetDir_ / "fonts" / "fonts.json");
+    if (!in) {
+        logLine("fonts: no fonts/fonts.json; every font falls back to the system face");
+        return;
+    }
+    try {
+        auto j = nlohmann::json::parse(in);
+        for (auto& [name, file] : j.items())
+            if (file.is_string()) fontFiles_[name] = file.get<std::string>();
+    } catch (const std::exception& e) {
+        logLine(std::string("fonts: fonts.json unreadable: ") + e.what());
+    }
+}
+
+Resources::~Resources() = default;
+
+std::string Resources::fontFile(const std::string& font) const {
+    auto it = fontFiles_.find(font);
+    return it == fontFiles_.end() ? std::string() : (assetDir_ / it->second).string();
+}
+
+Resources::FontHandle* Resources::openFont(const std::string& font, int pixelSize) {
+    auto key = std::make_pair(font, pixelSize);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second.get();
+    auto h = std::make_unique<FontHandle>();
+    std::string file = fontFile(font);
+    if (!file.empty()) h->font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!h->font && font != kAppFontName) {
+        std::string app = fontFile(kAppFontName);
+        if (!app.empty()) h->font = TTF_OpenFont(app.c_str(), pixelSize);
+    }
+    if (!h->font) h->font = TTF_OpenFont(kSystemFallbackFont, pixelSize);
+    if (!h->font) logLine("fonts: cannot open any face for \"" + font + "\"");
+    auto* raw = h.get();
+    fonts_[key] = std::move(h);
+    return raw;
+}
+
+std::optional<TextureInfo> Resources::image(const std::string& path) {
+    auto it = images_.find(path);
+    if (it != images_.end()) return it->second;
+    std::optional<TextureInfo> result;
+    // Paths come from the game's own tables and from downloads in the documents directory;
+    // absolute paths are allowed for the latter.
+    std::filesystem::path full =
+        std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : assetDir_ / path;
+    SDL_Surface* s = IMG_Load(full.string().c_str());
+    ++imageDecodes_;
+    if (!s) {
+        logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
+    } else {
+        bool opaque = surfaceIsOpaque(s);
+        int id = textures_.add(s, opaque);
+        if (id >= 0) result = TextureInfo{id, s->w, s->h, opaque};
+        SDL_FreeSurface(s);
+    }
+    images_[path] = result;
+    return result;
+}
+
+bool Resources::imageExists(const std::string& path) {
+    if (auto it = images_.find(path); it != images_.end()) return it->second.has_value();
+    std::filesystem::path full =
+        std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : assetDir_ / path;
+    SDL_Surface* s = IMG_Load(full.string().c_str());
+    if (!s) return false;
+    SDL_FreeSurface(s);
+    return true;
+}
+
+TextureInfo Resources::text(const std::string& text, const std::string& font, double size,
+                            double wrapWidth, TextAlign align) {
+    int px = std::max(1, static_cast<int>(std::lround(size * pixelScale_)));
+    int wrapPx = static_cast<int>(std::lround(wrapWidth * pixelScale_));
+    auto key = std::make_tuple(text, font, px, wrapPx, static_cast<int>(align));
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    TextureInfo info;
+    FontHandle* f = openFont(font, px);
+    if (f && f->font) {
+        if (text.empty()) {
+            info.pixelW = 0;
+            info.pixelH = TTF_FontHeight(f->font);
+        } else {
+            SDL_Color white{255, 255, 255, 255};
+            TTF_SetFontWrappedAlign(f->font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                             : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                         : TTF_WRAPPED_ALIGN_LEFT);
+            bool multi = wrapPx > 0 || text.find('\n') != std::string::npos;
+            SDL_Surface* s = multi ? TTF_RenderUTF8_Blended_Wrapped(f->font, text.c_str(), white,
+                                                                    static_cast<Uint32>(wrapPx))
+                                   : TTF_RenderUTF8_Blended(f->font, text.c_str(), white);
+            ++textRasters_;
+            if (!s) {
+                logLine("text: cannot render \"" + text + "\": " + TTF_GetError());
+            } else {
+                info.id = textures_.add(s, false);
+                info.pixelW = s->w;
+                info.pixelH = s->h;
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    texts_[key] = info;
+    return info;
+}
+
+Point Resources::measureText(const std::string& text, const std::string& font, double size) {
+    TextureInfo t = this->text(text, font, size, 0, TextAlign::Left);
+    return Point{t.pixelW / pixelScale_, t.pixelH / pixelScale_};
+}
+
+bool Resources::fontCovers(const std::string& font, const std::string& utf8) {
+    FontHandle* f = openFont(font, 20);
+    if (!f || !f->font) return false;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = 0;
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > utf8.size()) return false;
+        cp = len == 1 ? c : c & (0xff >> (len + 1));
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3f);
+        i += static_cast<size_t>(len);
+        if (cp == '\n' || cp == ' ') continue;
+        if (!TTF_GlyphIsProvided32(f->font, cp)) return false;
+    }
+    return true;
+}
+
+}  // namespace kb

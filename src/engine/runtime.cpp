@@ -1,0 +1,253 @@
+#include "engine/runtime.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cctype>
+
+#include "platform/log.h"
+
+namespace kb {
+
+struct Runtime::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* canvas = nullptr;  // headless target
+    bool videoInit = false;
+    ~Sdl() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (canvas) SDL_FreeSurface(canvas);
+        if (window) SDL_DestroyWindow(window);
+        if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
+    std::unique_ptr<Runtime> rt(new Runtime());
+    rt->cfg_ = cfg;
+    rt->sdl_ = std::make_unique<Sdl>();
+    Sdl& s = *rt->sdl_;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (cfg.headless) {
+        // A software renderer on a plain surface needs no display and no SDL_Init.
+        s.canvas =
+            SDL_CreateRGBSurfaceWithFormat(0, cfg.pixelW, cfg.pixelH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s.canvas) s.renderer = SDL_CreateSoftwareRenderer(s.canvas);
+        if (!s.renderer) {
+            logLine(std::string("runtime: no software renderer: ") + SDL_GetError());
+            return nullptr;
+        }
+    } else {
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, cfg.vsync ? "1" : "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            logLine(std::string("runtime: no video: ") + SDL_GetError());
+            return nullptr;
+        }
+        s.videoInit = true;
+        int w = static_cast<int>(cfg.canvasW * cfg.windowScale);
+        int h = static_cast<int>(cfg.canvasH * cfg.windowScale);
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 && h > usable.h - 40) {
+            double k = (usable.h - 40.0) / h;
+            w = static_cast<int>(w * k), h = static_cast<int>(h * k);
+        }
+        s.window =
+            SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                             h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window) {
+            logLine(std::string("runtime: no window: ") + SDL_GetError());
+            return nullptr;
+        }
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (cfg.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        s.renderer = SDL_CreateRenderer(s.window, -1, flags);
+        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!s.renderer) {
+            logLine(std::string("runtime: no renderer: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_StartTextInput();
+    }
+    if (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) == 0) logLine("runtime: SDL_image has no PNG/JPEG");
+    rt->textures_ = std::make_unique<TextureStore>(s.renderer);
+    rt->resources_ =
+        std::make_unique<Resources>(cfg.assetDir, *rt->textures_, cfg.pixelW / cfg.canvasW);
+    rt->stage_ = std::make_unique<Stage>(*rt->resources_, cfg.canvasW, cfg.canvasH);
+    rt->renderer_ = std::make_unique<SceneRenderer>(s.renderer, *rt->textures_);
+    if (cfg.headless || cfg.recordAudio) {
+        Scheduler* sched = &rt->stage_->scheduler();
+        auto rec = std::make_unique<RecordingAudio>([sched] { return sched->now(); });
+        rt->recording_ = rec.get();
+        rt->audio_ = std::move(rec);
+    } else {
+        rt->audio_ = createMixerAudio(cfg.assetDir);
+    }
+    return rt;
+}
+
+Runtime::~Runtime() {
+    // Nodes and their textures go before the renderer that made them.
+    stage_.reset();
+    renderer_.reset();
+    resources_.reset();
+    textures_.reset();
+    audio_.reset();
+    sdl_.reset();
+}
+
+Point Runtime::windowToCanvas(double wx, double wy) const {
+    int w = 1, h = 1;
+    if (sdl_->window) SDL_GetWindowSize(sdl_->window, &w, &h);
+    return Point{wx / std::max(1, w) * cfg_.canvasW, wy / std::max(1, h) * cfg_.canvasH};
+}
+
+namespace {
+std::string keyName(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return "backspace";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return "return";
+        case SDLK_ESCAPE:
+            return "escape";
+        case SDLK_F11:
+            return "f11";
+        case SDLK_SPACE:
+            return "space";
+        case SDLK_LEFT:
+            return "left";
+        case SDLK_RIGHT:
+            return "right";
+        case SDLK_UP:
+            return "up";
+        case SDLK_DOWN:
+            return "down";
+        case SDLK_TAB:
+            return "tab";
+        default:
+            break;
+    }
+    const char* n = SDL_GetKeyName(k);
+    std::string s = n ? n : "";
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+bool Runtime::pumpEvents() {
+    if (cfg_.headless) return true;
+    SDL_Event e;
+    bool running = true;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                if (onSystemEvent) onSystemEvent("applicationExit");
+                running = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && onSystemEvent)
+                    onSystemEvent("applicationSuspend");
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED && onSystemEvent)
+                    onSystemEvent("applicationResume");
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                {
+                    Point p = windowToCanvas(e.button.x, e.button.y);
+                    mouseDown_ = true;
+                    stage_->touch(TouchPhase::Began, 0, p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                {
+                    Point p = windowToCanvas(e.motion.x, e.motion.y);
+                    stage_->touch(TouchPhase::Moved, 0, p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (mouseDown_) {
+                    Point p = windowToCanvas(e.button.x, e.button.y);
+                    mouseDown_ = false;
+                    stage_->touch(TouchPhase::Ended, 0, p.x, p.y);
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Fingers arrive normalised over the window.
+                double x = e.tfinger.x * cfg_.canvasW, y = e.tfinger.y * cfg_.canvasH;
+                int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
+                TouchPhase ph = e.type == SDL_FINGERDOWN     ? TouchPhase::Began
+                                : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
+                                                             : TouchPhase::Ended;
+                stage_->touch(ph, id, x, y);
+                break;
+            }
+            case SDL_KEYDOWN: {
+                std::string k = keyName(e.key.keysym.sym);
+                if (k == "f11") {
+                    toggleFullscreen();
+                    break;
+                }
+                stage_->key(KeyEvent{k, ""});
+                break;
+            }
+            case SDL_TEXTINPUT:
+                stage_->key(KeyEvent{"", e.text.text});
+                break;
+            default:
+                break;
+        }
+    }
+    return running;
+}
+
+void Runtime::advance(double dtMs) {
+    Scheduler& s = stage_->scheduler();
+    s.advanceTo(s.now() + dtMs);
+    s.nextFrame();
+}
+
+void Runtime::render() {
+    SDL_Renderer* r = sdl_->renderer;
+    int pw = cfg_.pixelW, ph = cfg_.pixelH;
+    if (!cfg_.headless) SDL_GetRendererOutputSize(r, &pw, &ph);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH);
+    if (!cfg_.headless) SDL_RenderPresent(r);
+}
+
+bool Runtime::screenshot(const std::string& path) {
+    if (cfg_.headless) {
+        render();
+        if (IMG_SavePNG(sdl_->canvas, path.c_str()) != 0) {
+            logLine("screenshot: cannot write \"" + path + "\": " + IMG_GetError());
+            return false;
+        }
+        return true;
+    }
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(sdl_->renderer, &pw, &ph);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    bool ok = SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                   s->pitch) == 0 &&
+              IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+void Runtime::toggleFullscreen() {
+    if (!sdl_->window) return;
+    Uint32 f = SDL_GetWindowFlags(sdl_->window);
+    SDL_SetWindowFullscreen(
+        sdl_->window, (f & SDL_WINDOW_FULLSCREEN_DESKTOP) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace kb

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/resources.h"
+#include "engine/sdl_backend.h"
+#include "engine/stage.h"
+
+namespace kb {
+
+struct RuntimeConfig {
+    bool headless = true;
+    std::string assetDir;
+    // The canvas in points and the pixels it is drawn on headless.
+    double canvasW = 320, canvasH = 568;
+    int pixelW = 640, pixelH = 1136;
+    bool vsync = true;
+    // Windowed: the window's share of the canvas pixels (1.5 × 320 × 568 by default),
+    // shrunk to fit the desktop.
+    double windowScale = 1.5;
+    std::string title = "Kellaby";
+    bool recordAudio = false;  // headless always records
+};
+
+// The engine as one object: window or offscreen canvas, renderer, textures, resources, the
+// stage with its clock, and audio. Owns everything it creates.
+class Runtime {
+  public:
+    // Nullptr (with a log line) when no window or renderer can be created.
+    static std::unique_ptr<Runtime> create(const RuntimeConfig& cfg);
+    ~Runtime();
+
+    Stage& stage() { return *stage_; }
+    Resources& resources() { return *resources_; }
+    Audio& audio() { return *audio_; }
+    // The recording sink when sound is recorded (headless), else nullptr.
+    RecordingAudio* recordingAudio() { return recording_; }
+    bool headless() const { return cfg_.headless; }
+    const RuntimeConfig& config() const { return cfg_; }
+
+    // Windowed: handles pending window, mouse, touch and key events; false once the player
+    // closed the window. Headless: nothing to do, returns true.
+    bool pumpEvents();
+    // Moves the clock by `dtMs` and runs what is due.
+    void advance(double dtMs);
+    // Draws the stage (and presents it when windowed).
+    void render();
+    // Headless: draws and writes a PNG of the canvas. Windowed: reads back the window.
+    bool screenshot(const std::string& path);
+    const RenderStats& renderStats() const { return renderer_->stats(); }
+    void toggleFullscreen();
+
+    // Application events: "applicationSuspend", "applicationResume", "applicationExit".
+    std::function<void(const std::string&)> onSystemEvent;
+
+    // Converts a window position (in window coordinates) to canvas points. The one place
+    // that knows about window size, so resizing never distorts hit-testing.
+    Point windowToCanvas(double wx, double wy) const;
+
+  private:
+    Runtime() = default;
+    struct Sdl;
+    std::unique_ptr<Sdl> sdl_;
+    RuntimeConfig cfg_;
+    std::unique_ptr<TextureStore> textures_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<SceneRenderer> renderer_;
+    std::unique_ptr<Audio> audio_;
+    RecordingAudio* recording_ = nullptr;
+    bool mouseDown_ = false;
+};
+
+}  // namespace kb

@@ -1,0 +1,132 @@
+#include "engine/stage.h"
+
+#include <algorithm>
+
+namespace kb {
+
+Stage::Stage(Resources& res, double canvasW, double canvasH)
+    : res_(res), canvasW_(canvasW), canvasH_(canvasH), root_(newGroup()) {
+    root_->isRoot_ = true;
+    root_->name = "stage";
+}
+
+Stage::~Stage() {
+    // Everything on stage goes before the scheduler that animates it.
+    root_->markRemoved();
+}
+
+void Stage::collectHits(Node& n, double x, double y, std::vector<Node*>& out) {
+    bool shown = n.isVisible && n.alpha > 0;
+    if (!shown && !n.isHitTestable) return;
+    if (n.kind() == Node::Kind::Group) {
+        if (n.clip) {
+            Point p;
+            if (!n.canvasToLocal(x, y, p) || !n.clip->contains(p.x, p.y)) return;
+        }
+        const auto& kids = n.children();
+        for (size_t i = kids.size(); i-- > 0;) {
+            NodePtr c = kids[i];
+            collectHits(*c, x, y, out);
+        }
+        if (n.hasTouchListener() && !n.contentBounds().empty() && n.contentBounds().contains(x, y))
+            out.push_back(&n);
+        return;
+    }
+    if (!n.hasTouchListener()) return;
+    Point p;
+    if (!n.canvasToLocal(x, y, p)) return;
+    Rect box = n.localBox();
+    bool inside = box.contains(p.x, p.y);
+    if (inside && n.kind() == Node::Kind::Circle) {
+        double rx = box.w / 2, ry = box.h / 2;
+        double dx = (p.x - (box.x + rx)) / rx, dy = (p.y - (box.y + ry)) / ry;
+        inside = dx * dx + dy * dy <= 1.0;
+    }
+    if (inside) out.push_back(&n);
+}
+
+std::vector<Node*> Stage::hitTest(double x, double y) {
+    std::vector<Node*> out;
+    collectHits(*root_, x, y, out);
+    return out;
+}
+
+void Stage::touch(TouchPhase phase, int id, double x, double y) {
+    if (phase == TouchPhase::Began) touches_[id] = ActiveTouch{{}, x, y};
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;  // a move or end without a beginning
+    TouchEvent e;
+    e.phase = phase;
+    e.x = x, e.y = y, e.id = id;
+    e.xStart = it->second.xStart, e.yStart = it->second.yStart;
+    bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    if (auto focus = it->second.focus.lock(); focus && !focus->isRemoved()) {
+        focus->dispatchTouch(e);
+    } else {
+        // Hold the candidates: a listener may remove the objects below it.
+        std::vector<NodePtr> hits;
+        for (Node* n : hitTest(x, y)) hits.push_back(n->shared_from_this());
+        for (auto& n : hits) {
+            if (n->isRemoved()) continue;
+            if (n->dispatchTouch(e)) break;
+        }
+    }
+    if (ending) touches_.erase(id);
+}
+
+void Stage::setFocus(Node* node, int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) {
+        if (!node) return;
+        it = touches_.emplace(id, ActiveTouch{}).first;
+    }
+    auto old = it->second.focus.lock();
+    it->second.focus = node ? node->weak_from_this() : NodeRef{};
+    if (old && old.get() != node && node) {
+        TouchEvent e;
+        e.phase = TouchPhase::Cancelled;
+        e.id = id;
+        e.xStart = it->second.xStart, e.yStart = it->second.yStart;
+        e.x = e.xStart, e.y = e.yStart;
+        old->dispatchTouch(e);
+    }
+}
+
+Node* Stage::focusOf(int id) const {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return nullptr;
+    auto n = it->second.focus.lock();
+    return n ? n.get() : nullptr;
+}
+
+KeyListenerId Stage::addKeyListener(NodeRef owner, KeyListener fn) {
+    KeyListenerId id = nextKeyId_++;
+    bool owned = !owner.expired();
+    keys_[id] = KeyEntry{std::move(owner), owned, std::move(fn)};
+    return id;
+}
+
+void Stage::removeKeyListener(KeyListenerId id) {
+    keys_.erase(id);
+}
+
+bool Stage::key(const KeyEvent& e) {
+    std::vector<KeyListenerId> ids;
+    for (auto& [id, k] : keys_) ids.push_back(id);
+    for (size_t i = ids.size(); i-- > 0;) {
+        auto it = keys_.find(ids[i]);
+        if (it == keys_.end()) continue;
+        if (it->second.owned) {
+            auto n = it->second.owner.lock();
+            if (!n || n->isRemoved()) {
+                keys_.erase(it);
+                continue;
+            }
+        }
+        KeyListener fn = it->second.fn;
+        if (fn && fn(e)) return true;
+    }
+    return false;
+}
+
+}  // namespace kb

@@ -1,0 +1,23 @@
+#include "frame/game.h"
+
+#include "content/catalogue.h"
+#include "content/lang.h"
+#include "platform/log.h"
+#include "storage/property_bag.h"
+
+namespace kb {
+
+Game::Game(Runtime& runtime) : rt(runtime) {}
+
+Game::~Game() = default;
+
+long long Game::nowSeconds() const {
+    return clockEpochStart + static_cast<long long>(rt.stage().scheduler().now() / 1000.0);
+}
+
+void Game::print(const std::string& line) const {
+    if (options.releaseBuild) return;
+    logLine(line);
+}
+
+}  // namespace kb

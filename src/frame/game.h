@@ -1,0 +1,88 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/runtime.h"
+#include "frame/build_settings.h"
+#include "frame/device_profile.h"
+#include "frame/options.h"
+#include "platform/alerts.h"
+#include "platform/system_services.h"
+
+namespace kb {
+
+class PropertyBag;
+class PlayerStore;
+class Lang;
+class Catalogue;
+
+// The platform services a phone gives the game, each real or headless.
+struct Services {
+    std::unique_ptr<AlertService> alerts;
+    std::unique_ptr<UrlOpener> urls;
+    std::unique_ptr<Analytics> analytics;
+    DeviceSwitches switches;
+};
+
+// The main group and the views it holds. Groups are owned by the display list; these are
+// weak handles, checked on every use.
+struct MainGroup {
+    NodeRef group;  // mg itself, inside sg
+    NodeRef main;   // the main menu
+    NodeRef cat;    // the category view
+    NodeRef bar;    // the top bar, inside tg
+};
+
+// Where the game keeps its files.
+struct GamePaths {
+    std::filesystem::path assets;
+    std::filesystem::path documents;
+    std::filesystem::path temporary;
+};
+
+// Everything the game's design treats as global, carried by reference to every builder.
+struct Game {
+    Runtime& rt;
+    Services services;
+    GamePaths paths;
+    BuildSettings settings;
+    DeviceInfo deviceInfo;
+    DeviceProfile device;
+    Options options;
+    std::vector<std::string> launchArgs;
+
+    // Shared pointers so this header needs only their names; each has one owner, the game.
+    std::shared_ptr<PropertyBag> propertyBag;
+    std::shared_ptr<PlayerStore> db;
+    std::shared_ptr<Lang> lang;            // interface texts
+    std::shared_ptr<Catalogue> catalogue;  // puzzles, credits and level ends
+    std::string language = "en";
+
+    // Display layers, bottom to top.
+    NodeRef background, sg, pg, tg;
+    MainGroup mg;
+    NodeRef sgInfo;  // the one open overlay in sg
+    NodeRef splash;
+    NodeRef testLabel;
+
+    explicit Game(Runtime& runtime);
+    ~Game();
+
+    Stage& stage() { return rt.stage(); }
+    Resources& res() { return rt.resources(); }
+    Scheduler& timer() { return rt.stage().scheduler(); }
+    TransitionManager& tm() { return rt.stage().transition(); }
+    // Whole seconds of the (possibly virtual) wall clock.
+    long long nowSeconds() const;
+    // The wall clock at start and the frame time it was read at; the headless harness sets a
+    // virtual start.
+    long long clockEpochStart = 0;
+    // Debug print: silent in a release build.
+    void print(const std::string& line) const;
+};
+
+}  // namespace kb

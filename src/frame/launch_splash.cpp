@@ -1,0 +1,51 @@
+#include "frame/launch_splash.h"
+
+#include "frame/game.h"
+
+namespace kb {
+
+void showLaunchSplash(Game& game) {
+    Node& root = game.stage().root();
+    const double w = game.stage().canvasWidth(), h = game.stage().canvasHeight();
+    NodePtr splash = newGroup(&root);
+    splash->name = "launchsplash";
+    const char* file = game.device.isTall ? "Default-568h@2x.png" : "Default.png";
+    NodePtr img = newImageRect(game.res(), splash.get(), file, w, h);
+    if (img) {
+        img->x = w / 2, img->y = h / 2;
+    }
+    // The plate swallows every touch until the splash is gone.
+    NodePtr plate = newRect(splash.get(), w / 2, h / 2, w, h);
+    plate->name = "touchplate";
+    plate->alpha = 0;
+    plate->isHitTestable = true;
+    plate->setTouchListener([](const TouchEvent&) { return true; });
+    game.splash = splash;
+    NodeRef ref = splash;
+    game.timer().after(
+        100,
+        [&game, ref] {
+            auto s = ref.lock();
+            if (!s || s->isRemoved()) return;
+            TweenParams p;
+            p.time = 500;
+            p.to.alpha = 0.0;
+            p.onComplete = [ref] {
+                if (auto done = ref.lock()) done->removeSelf();
+            };
+            game.timer().to(s, std::move(p));
+        },
+        ref);
+}
+
+void showTestLabel(Game& game) {
+    auto label = newText(game.res(), &game.stage().root(), "TEST VERSION",
+                         game.stage().canvasWidth() / 2, 0, game.options.appFont, 48);
+    label->name = "testlabel";
+    label->anchorY = 0;
+    label->tint = Color::rgb(255, 0, 0);
+    label->alpha = 0.4;
+    game.testLabel = label;
+}
+
+}  // namespace kb

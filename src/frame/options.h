@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "frame/build_settings.h"
+#include "frame/device_profile.h"
+
+namespace kb {
+
+struct HintStartValues {
+    int reveal = 3;
+    int bomb = 2;
+};
+
+// What one level step pays.
+struct LevelBonus {
+    int reveals = 0;
+    int bombs = 0;
+    int coins = 0;
+};
+
+// The game's settings table: build flavour, fonts, links and accounts, frame state, and the
+// economy tables. Filled once at start-up; the frame-state fields change as the game runs.
+struct Options {
+    // Build flavour (always set first).
+    bool releaseBuild = true;
+    bool testDb = false;
+
+    // Stock and hints.
+    int standardCoins = 100;
+    HintStartValues hintStartValues;
+    std::vector<std::string> hintTypes{"reveal", "bomb"};
+    int hintRevealCost = 1;
+    int hintBombCost = 1;
+    int bombRemoveAmount = 3;
+    int letterKeyboardAmount = 14;
+    std::vector<std::string> categories{"arcade"};
+
+    // Stock mirrors, refreshed by the player store after every change of a counter.
+    int coinsAmount = 0;
+    int bombsAmount = 0;
+    int revealAmount = 0;
+
+    // Levels and level bonuses.
+    int levelBonusSteps = 15;
+    std::vector<LevelBonus> levelBonuses;  // 60 entries
+    int winRoundCoinBonusAmount = 1;
+    int standardCoinBonusAmount = 1;
+    LevelBonus levelBonusStandard;
+    std::map<std::string, std::vector<int>> levels;  // level-end positions per category
+
+    // Share rewards.
+    int fbShareRankBonusCoinsAmount = 1;
+    int fbShareLevelCoinsAmount = 1;
+    int fbShareLevelButtonShowAmount = 1;
+    bool usesReveals = true;
+    bool forceCoinBonus = false;
+    int friendsNeededToInvite = 10;
+
+    // Bonus actions.
+    std::vector<std::string> bonusActions;
+    std::map<std::string, int> bonusActionsValues;
+    std::map<std::string, Color> bonusActionsColors;
+
+    // Ranks: rank number → the position from which it holds (1..20).
+    std::map<int, int> rankLevels;
+    int currentRank = 0;
+    int currentLevel = 0;
+    int levelsNeeded = 0;
+
+    // Fonts.
+    std::string appFont, tileFont, photoByLineFont, headlineFont, textFont;
+    std::string moreAppsFont, moreAppsHeadlineFont, carouselFont;
+
+    // Links and accounts.
+    std::string appUrl, appUrliOS, appUrlAndroid, smsAppUrliOS, smsAppUrlAndroid;
+    std::string completedMoreAppsButtonLink, moreAppsLink;
+    std::string newsLetterLink, fbLikeLink, twitterFollowLink, instagramFollowLink;
+    std::string tryNewAppLink, pushUrl, twitterUrl, fbUrl;
+    std::string instagramUsername = "quorvel_apps";
+    std::string quorvelID = "g17";
+    std::string appId, rateLink, analyticsID;
+    std::string fbAppID, fbAppId, fbAppNameSpace = "mirrowix", fbPageId;
+    std::string pushAppId, vungleAppId;
+    std::string contentHost, storyObjectHost, pushHost;
+    // The social app token; never shown or logged.
+    std::string fbAppToken;
+    std::string storeScrambleKey;
+
+    // Frame state.
+    std::string currentSlideType = "mainmenu";
+    std::string currentCategory = "arcade";
+    long long suspendedTime = 0;
+    bool hasSuspendedTime = false;
+    long long resumeTime = 0;
+    long long wasSuspendedTime = 0;
+    long long neededSuspensionTime = 10;
+    bool doesSuspend = true;
+    bool pushItWasSuspended = false;
+    double regularIphoneScale = 568.0 / 480.0;
+
+    // Overlay and sound state shared by the screens.
+    bool infoShown = false;
+    bool coinsAlertShown = false;
+    bool soundStatus = true;
+    std::function<void()> nextQuestion;
+};
+
+// Fills `o` in the start-up order: flavour, economy tables, fonts, test store, suspension
+// handling, links and accounts, suspension threshold.
+void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
+                 const BuildSettings& settings);
+
+// The bonus of the n-th level step (1-based): the table entry for 1..60, else the standard one.
+LevelBonus levelBonusFor(const Options& o, int n);
+
+}  // namespace kb

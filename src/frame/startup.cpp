@@ -1,0 +1,164 @@
+#include "frame/startup.h"
+
+#include "frame/game.h"
+#include "frame/launch_splash.h"
+#include "frame/seams.h"
+#include "frame/store_setup.h"
+#include "storage/property_bag.h"
+
+namespace kb {
+
+namespace {
+
+// Background and the three layers, bottom to top, in creation order.
+void createLayers(Game& game) {
+    Node& root = game.stage().root();
+    const double w = game.stage().canvasWidth(), h = game.stage().canvasHeight();
+    NodePtr bg = newImageRect(game.res(), &root, "images/bgr.png", w, h);
+    if (!bg) {
+        // Without its picture the background is still a calm fill, never a black hole.
+        bg = newRect(&root, 0, 0, w, h);
+        bg->tint = Color::rgb(255, 214, 102);
+    }
+    bg->x = w / 2, bg->y = h / 2;
+    bg->name = "background";
+    game.background = bg;
+    for (const char* name : {"sg", "pg", "tg"}) {
+        NodePtr layer = newGroup(&root);
+        layer->name = name;
+        if (std::string(name) == "sg") game.sg = layer;
+        if (std::string(name) == "pg") game.pg = layer;
+        if (std::string(name) == "tg") game.tg = layer;
+    }
+}
+
+}  // namespace
+
+void startGame(Game& game) {
+    // 2. The screen must neither dim nor lock while the game runs.
+    game.services.switches.idleTimerEnabled = false;
+    // 3–4. Layers and device profile.
+    createLayers(game);
+    game.device = computeDeviceProfile(game.deviceInfo, game.stage().canvasWidth(),
+                                       game.stage().canvasHeight());
+    // 5. The settings file comes first: the language choice reads it.
+    game.propertyBag = std::make_shared<PropertyBag>();
+    game.propertyBag->init(game.paths.documents);
+    // 6. Interface texts and language.
+    loadTexts(game);
+    // 7. The settings table.
+    fillOptions(game.options, game.options.releaseBuild, game.device, game.settings);
+    // 8. Ambient audio mixing needs no session properties on the desktop.
+    // 9. Debug output: the release build prints nothing (see Game::print).
+    // 10. Analytics.
+    if (game.services.analytics) game.services.analytics->init(game.options.analyticsID);
+    // 11. Modules, in their fixed order.
+    loadMoreGamesCarousel(game);
+    loadLanguageChoice(game);
+    loadRatingPrompt(game);
+    loadPromotions(game);
+    loadAlertPromotions(game);
+    loadSharing(game);
+    if (!game.device.isAndroid) loadPushRegistration(game);
+    openPlayerStore(game);
+    loadOnlineBonus(game);
+    loadHintsMenu(game);
+    if (!game.options.releaseBuild) loadContentTools(game);
+    // 12.
+    loadFacebook(game);
+    loadNotifications(game);
+    // 13. Engagement checks on a device; the simulator is silent.
+    Scheduler& timer = game.timer();
+    if (!game.deviceInfo.isSimulator) {
+        displayPromo(game);
+        showPromoAlert(game);
+        timer.after(400, [&game] { offerRating(game, 7); });
+    } else {
+        game.rt.audio().setMasterVolume(0);
+        timer.setReplaceElastic(true);
+    }
+    timer.after(500, [&game] { checkOnlineBonusCoins(game); });
+    // 14. Status bar.
+    game.services.switches.statusBar = game.device.isIos7 ? "translucent" : "hidden";
+    // 15. Play settings that depend on the store.
+    game.options.letterKeyboardAmount = 14;
+    refreshStockMirrors(game);
+    game.options.regularIphoneScale = 568.0 / 480.0;
+    game.options.currentCategory = "arcade";
+    // 16. Catalogue and level ends.
+    loadCatalogue(game);
+    // 17.
+    gameMain(game);
+    // 18. Restore a social session that was logged in last time.
+    if (storeFlag(game, "fb_loggedin") && !fbIsLoggedIn(game))
+        timer.after(1000, [&game] { fbLogin(game, "restartlogin"); });
+    // 19.
+    if (!game.deviceInfo.isSimulator) timer.after(100, [&game] { playStartSound(game); });
+    // 20. System events are routed here by the driver; the badge starts cleared.
+    game.services.switches.badgeNumber = 0;
+    // 21–22.
+    showLaunchSplash(game);
+    if (!game.options.releaseBuild) showTestLabel(game);
+}
+
+void gameMain(Game& game) {
+    if (auto old = game.mg.group.lock()) old->removeSelf();
+    if (auto oldBar = game.mg.bar.lock()) oldBar->removeSelf();
+    game.mg = MainGroup{};
+    auto sg = game.sg.lock();
+    auto tg = game.tg.lock();
+    if (!sg || !tg) return;
+    NodePtr mg = newGroup(sg.get());
+    mg->name = "mg";
+    game.mg.group = mg;
+
+    NodePtr bar = createTopBar(game);
+    if (bar) {
+        tg->insert(bar);
+        if (!game.device.isTall) bar->yScale = game.options.regularIphoneScale;
+        game.mg.bar = bar;
+    }
+    NodePtr menu = createMainMenu(game, false);
+    if (menu) {
+        mg->insert(menu);
+        game.mg.main = menu;
+    }
+    game.options.currentSlideType = "mainmenu";
+    // Every rebuild (start, language change, restart) ends a stale social session unless
+    // the player has seen the social splash.
+    if (!storeFlag(game, "fbsplash_shown"))
+        game.timer().after(1000, [&game] { fbLogout(game, true, "forcestart"); });
+}
+
+void reCreateMainMenu(Game& game) {
+    auto mg = game.mg.group.lock();
+    if (!mg) return;
+    if (auto old = game.mg.main.lock()) old->removeSelf();
+    NodePtr menu = createMainMenu(game, true);
+    if (menu) {
+        mg->insert(menu);
+        game.mg.main = menu;
+    }
+}
+
+void onSystemEvent(Game& game, const std::string& type) {
+    Options& o = game.options;
+    if (type == "applicationSuspend") {
+        o.suspendedTime = game.nowSeconds();
+        o.hasSuspendedTime = true;
+        o.pushItWasSuspended = true;
+    } else if (type == "applicationResume") {
+        o.resumeTime = game.nowSeconds();
+        // A resume without a recorded suspension counts as no suspension at all.
+        o.wasSuspendedTime = o.hasSuspendedTime ? o.resumeTime - o.suspendedTime : 0;
+        if (o.hasSuspendedTime && o.wasSuspendedTime > o.neededSuspensionTime) {
+            displayPromo(game);
+            showPromoAlert(game);
+            game.timer().after(100, [&game] { offerRating(game, 7); });
+            game.timer().after(2000, [&game] { game.options.pushItWasSuspended = false; });
+        }
+    }
+    game.services.switches.badgeNumber = 0;
+}
+
+}  // namespace kb

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+// A native alert: title, message and buttons; the listener gets the 1-based index of the
+// button pressed, or 0 when the alert was dismissed without a choice.
+struct AlertRequest {
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+    std::function<void(int index)> onComplete;
+};
+
+class AlertService {
+  public:
+    virtual ~AlertService() = default;
+    // Shows the alert; the answer arrives later on the event thread (never inside this call).
+    virtual void showAlert(AlertRequest request) = 0;
+    // The alerts still waiting for an answer, oldest first.
+    virtual std::vector<const AlertRequest*> openAlerts() const = 0;
+    // Answers the oldest open alert with button `index` (1-based; 0 dismisses). False when
+    // there is none or the index is not one of its buttons.
+    virtual bool answer(int index) = 0;
+    // Delivers answers given since the last call (called once a frame).
+    virtual void deliver() = 0;
+};
+
+// Headless alerts: they stay open until a script or a test answers them.
+std::unique_ptr<AlertService> createHeadlessAlerts();
+// Windowed alerts: an SDL message box shown at the next frame.
+std::unique_ptr<AlertService> createSdlAlerts();
+
+}  // namespace kb

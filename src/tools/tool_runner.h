@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kb {
+
+struct Game;
+
+// Runs a content tool of the test flavour by name with its arguments (from --tool) and
+// returns the exit status: 0 when it ran, 2 for an unknown tool or bad arguments.
+int runContentTool(Game& game, const std::vector<std::string>& args);
+
+}  // namespace kb
