@@ -1,0 +1,103 @@
+#pragma once
+
+// A whole game running headless in the test process: offscreen canvas, recorded sound,
+// virtual clock, a fresh documents directory per fixture.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/runtime.h"
+#include "frame/game.h"
+#include "frame/script_runner.h"
+#include "frame/startup.h"
+
+namespace kb::test {
+
+// A fresh, empty directory that disappears with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kellaby-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct HeadlessOptions {
+    bool releaseBuild = false;
+    std::string device = "iphone5";
+    std::string locale = "en";
+    long long clock = 1767225600;  // 2026-01-01 00:00:00 UTC
+    bool start = true;             // run the start-up sequence
+};
+
+// Owns a runtime and a game; `game()` is ready after construction when `start` is set.
+class HeadlessGame {
+public:
+    explicit HeadlessGame(HeadlessOptions o = {}, const std::filesystem::path* documents = nullptr) {
+        RuntimeConfig rc;
+        rc.headless = true;
+        rc.assetDir = KELLABY_ASSETS_DIR;
+        rt_ = Runtime::create(rc);
+        if (!rt_) throw std::runtime_error("no headless runtime");
+        game_ = std::make_unique<Game>(*rt_);
+        Game& g = *game_;
+        g.options.releaseBuild = o.releaseBuild;
+        g.deviceInfo = devicePreset(o.device).value();
+        g.deviceInfo.locale = o.locale;
+        g.paths.assets = KELLABY_ASSETS_DIR;
+        g.paths.documents = documents ? *documents : dir_.path() / "documents";
+        g.paths.temporary = dir_.path() / "tmp";
+        std::filesystem::create_directories(g.paths.documents);
+        std::filesystem::create_directories(g.paths.temporary);
+        g.settings = loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt);
+        g.clockEpochStart = o.clock;
+        g.services.alerts = createHeadlessAlerts();
+        g.services.urls = createRecordingUrlOpener();
+        g.services.analytics = createFileAnalytics("");
+        if (o.start) startGame(g);
+    }
+    ~HeadlessGame() {
+        game_.reset();
+        rt_.reset();
+    }
+    Game& game() { return *game_; }
+    Runtime& runtime() { return *rt_; }
+    RecordingAudio& sounds() { return *rt_->recordingAudio(); }
+    const std::filesystem::path& documents() const { return game_->paths.documents; }
+    // Advances the virtual clock in 1/60 s frames.
+    void wait(double ms) { advanceVirtual(*game_, ms); }
+    void tap(double x, double y) {
+        rt_->stage().touch(TouchPhase::Began, 0, x, y);
+        rt_->stage().touch(TouchPhase::Ended, 0, x, y);
+        advanceVirtual(*game_, 0);
+    }
+    // The first node (depth first) with this name, or nullptr.
+    Node* find(const std::string& name) { return findIn(rt_->stage().root(), name); }
+
+private:
+    static Node* findIn(Node& n, const std::string& name) {
+        if (n.name == name) return &n;
+        for (auto& c : n.children())
+            if (Node* f = findIn(*c, name)) return f;
+        return nullptr;
+    }
+    TempDir dir_;
+    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<Game> game_;
+};
+
+}  // namespace kb::test
