@@ -9,4 +9,4 @@ if [ ! -d "$here/node_modules/@tabler/icons" ]; then
 fi
 # Debian's python3 carries the fontTools package that build.sh installs.
 cd "$here"
-/usr/bin/python3 make_images.py "$root/assets" "$@"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 make_images.py "$root/assets" "$@"

@@ -678,9 +678,9 @@ def infoplate(svg, assets):
     svg.add(rrect(14, 30, 292, 500, 26, fill="none", stroke="#ffffff", stroke_width=3))
     svg.add(group(rrect(14, 30, 292, 104, 0, fill=svg.linear(
         [(0, "#fff3c4"), (1, "#ffffff", 0)])), clip_path=svg.clip(rrect(14, 30, 292, 500, 26))))
-    for i, x in enumerate((104, 132, 160, 188, 216)):
-        r = 11 if i == 2 else 9
-        svg.body += star_badge(svg, x, 62 - (3 if i == 2 else 0), r)
+    for i, x in enumerate((92, 126, 160, 194, 228)):
+        r = 16 if i == 2 else 13
+        svg.body += star_badge(svg, x, 64 - (4 if i == 2 else 0), r)
 
 
 # ---------------------------------------------------------------------------------------------
