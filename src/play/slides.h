@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/node.h"
+
+namespace kb {
+
+struct Game;
+
+// The one horizontal slide between screens, 500 ms with a slight overshoot. "left": the
+// previous screen leaves to the left and the next comes in from the right; "right": the
+// opposite. Either screen may be null. The previous screen is removed when its slide ends,
+// then `onDone` runs (if given).
+void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
+                   const std::string& direction, std::function<void()> onDone = {});
+
+}  // namespace kb

@@ -1,0 +1,123 @@
+#pragma once
+
+// The bar across the top of every screen: logo, back / trophy / close / shop buttons, and the
+// rank bar that hangs below it while a puzzle is on screen. Also the rank computation read by
+// the question screen and the win panel, and the overlay protocol every menu follows.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/node.h"
+
+namespace kb {
+
+struct Game;
+class RankBar;
+
+// Rank and position computed from the stored progress of a category.
+struct RankValues {
+    int totalObjectsNo = 0;      // puzzles in the category
+    int currentObjectNo = 1;     // next unsolved puzzle (never below 1)
+    int currentRank = 0;         // 0..20
+    int currentLevel = 1;        // position within the rank, from 1
+    int nextObjectNoNeeded = 0;  // puzzle number where the next rank starts
+    int nextLevelNeeded = 0;     // puzzles the current rank spans
+    int totalLevels = 0;         // the same span
+    int levelsNeeded = 0;        // puzzles left until the next rank, counting the current one
+    int rankBarScale = 0;        // meter fill in whole percent
+};
+
+// Pure rank computation. `rankLevels` maps rank i >= 1 to the puzzle number it starts at (rank
+// 0 starts at 1). A top rank whose span would be empty or negative is shown as full (span 1).
+RankValues computeRankValues(const std::map<int, int>& rankLevels, int currentObjectNo,
+                             int totalObjectsNo);
+
+// Recomputes the rank values for options.currentCategory in the current language, writes
+// options.currentRank, currentLevel and levelsNeeded, and returns the whole record.
+RankValues getRankValues(Game& game);
+
+// The top bar group. Created by createTopBar and held by the top layer; everyone else keeps
+// the weak handle game.mg.bar and reaches it through topBar(game).
+class TopBar : public Node {
+  public:
+    explicit TopBar(Game& game);
+
+    // "mainmenu": trophy shown, back icon and rank bar hidden; "quiz": the opposite. While an
+    // overlay holds the close button the left button stays the close button.
+    void setMode(const std::string& mode);
+    const std::string& currentMode() const { return currentMode_; }
+    // The close button replaces the left button (with a pop); hiding brings back the button
+    // of the current mode.
+    void showCloseButton();
+    void hideCloseButton();
+    // Recomputes the rank values and animates captions and meter to them (with a sparkle).
+    void updateRankBar();
+    void showRankBar();
+    void hideRankBar();
+    // Recomputes the values without animation (and keeps them as the bar's current values).
+    const RankValues& getRankValues();
+    const RankValues& rankValues() const { return values_; }
+    // Rebuilds the logo for the current language (English logo when that one is missing).
+    void createLogo();
+
+    RankBar* rankBar() const { return rankBar_.get(); }
+
+  private:
+    friend NodePtr createTopBar(Game& game);
+    void build();
+    NodePtr makeButton(const std::string& name, const std::string& image, double w, double h,
+                       double x, std::function<void()> onRelease, bool tintWhilePressed);
+
+    Game& game_;
+    std::string currentMode_ = "mainmenu";
+    bool closeShown_ = false;
+    RankValues values_;
+    NodeRef logo_, backButton_, trophyButton_, closeButton_, shopButton_;
+    std::shared_ptr<RankBar> rankBar_;
+};
+
+// Builds a new top bar (not yet inserted into a layer) in mode "mainmenu", and registers its
+// logo builder under "logo" in the language-change registry.
+NodePtr createTopBar(Game& game);
+
+// The bar on screen, or nullptr when there is none.
+TopBar* topBar(Game& game);
+
+// Shortcuts on the bar on screen; each does nothing when there is no bar.
+void setMode(Game& game, const std::string& mode);
+void showCloseButton(Game& game);
+void hideCloseButton(Game& game);
+void updateRankBar(Game& game);
+void showRankBar(Game& game);
+void hideRankBar(Game& game);
+
+// An overlay that the bar's close button can close: the settings menu and the friends'
+// scores (held in sg as game.sgInfo), and the hints menu (held in pg).
+class Overlay : public Node {
+  public:
+    Overlay() : Node(Kind::Group) {}
+    // Removes the overlay, clears its flag and reference and hides the bar's close button.
+    // Set by the overlay's builder; capture handles, never the overlay itself.
+    std::function<void()> close;
+};
+
+// True while an overlay is open (options.infoShown or options.coinsAlertShown): nothing else
+// may open then.
+bool overlayOpen(Game& game);
+// Claims the overlay slot for a settings-like overlay: sets options.infoShown and sgInfo and
+// shows the close button. Returns false (and does nothing) while another overlay is open.
+bool openInfoOverlay(Game& game, const std::shared_ptr<Overlay>& overlay);
+// The same for the hints menu: sets options.coinsAlertShown and remembers it as the coins
+// alert. Returns false while another overlay is open.
+bool openCoinsAlertOverlay(Game& game, const std::shared_ptr<Overlay>& overlay);
+// Frees the slots set above (for the overlays' close functions) and hides the close button.
+void releaseInfoOverlay(Game& game);
+void releaseCoinsAlertOverlay(Game& game);
+// The open hints menu, if any.
+std::shared_ptr<Overlay> coinsAlert(Game& game);
+// What the bar's close button does: closes the open hints menu and the open overlay.
+void closeOpenOverlays(Game& game);
+
+}  // namespace kb
