@@ -81,6 +81,14 @@ bool isLayoutOnly(char32_t cp) {
     return cp == U'\n' || cp == U'\r' || cp == U'\t';
 }
 
+// The capital the game shows for a letter. utf8proc_toupper turns ß into the capital sharp s
+// ẞ, which the app font does not draw (German writes "SS" or keeps ß in capitals), so the
+// game's upper-casing has to leave ß as it is; every other letter takes utf8proc's capital.
+char32_t displayUpper(char32_t cp) {
+    if (cp == U'ß') return cp;
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+}
+
 // The characters of `text` (and, unless `asWritten`, their capitals as the game makes them)
 // that `font` has no glyph for, each once, in the order met. Invalid UTF-8 is reported as the
 // single entry "<invalid UTF-8>".
@@ -93,9 +101,7 @@ std::vector<std::string> missingGlyphs(TTF_Font* font, const std::string& text,
     std::set<char32_t> seen;
     for (char32_t cp : cps) {
         if (isLayoutOnly(cp)) continue;
-        char32_t upper =
-            asWritten ? cp
-                      : static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+        char32_t upper = asWritten ? cp : displayUpper(cp);
         for (char32_t c : {cp, upper}) {
             if (!seen.insert(c).second) continue;
             if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(c))) missing.push_back(encode(c));
@@ -173,6 +179,9 @@ TEST_F(FontCoverage, CheckerReportsGlyphsTheFontLacks) {
     EXPECT_EQ(joined(missingGlyphs(font.get(), "a漢b")), "漢");
     // ÿ is drawn but its capital Ÿ is not: the capital must be checked too.
     EXPECT_EQ(joined(missingGlyphs(font.get(), "ÿ")), "Ÿ");
+    // ß keeps its form in capitals, but a text that writes the capital sharp s is caught.
+    EXPECT_EQ(joined(missingGlyphs(font.get(), "Straße")), "");
+    EXPECT_EQ(joined(missingGlyphs(font.get(), "ẞ")), "ẞ");
     EXPECT_EQ(joined(missingGlyphs(font.get(), std::string("a\xC3", 2))), "<invalid UTF-8>");
 }
 
