@@ -174,9 +174,9 @@ def sky(svg, w, h, seed):
         d, _ = glyphs[0]
         s = size * 0.7 / font.upem
         cap = font.cap_height(size * 0.7)
-        tile = [rrect(0, 0, size, size, size * 0.2, fill="#ffffff", fill_opacity=0.09)]
+        tile = [rrect(0, 0, size, size, size * 0.2, fill="#ffffff", fill_opacity=0.07)]
         tile.append('<path d="%s" transform="translate(%s %s) scale(%s %s)" fill="#ffffff" '
-                    'fill-opacity="0.13"/>' % (d, fmt((size - adv) / 2), fmt((size + cap) / 2),
+                    'fill-opacity="0.1"/>' % (d, fmt((size - adv) / 2), fmt((size + cap) / 2),
                                                fmt(s), fmt(-s)))
         parts.append(group(tile, transform="translate(%s %s) rotate(%s %s %s)" % (
             fmt(x), fmt(y), fmt(angle), fmt(size / 2), fmt(size / 2))))
