@@ -208,8 +208,12 @@ bool Runtime::pumpEvents() {
 }
 
 void Runtime::advance(double dtMs) {
+    advanceTo(stage_->scheduler().now() + dtMs);
+}
+
+void Runtime::advanceTo(double nowMs) {
     Scheduler& s = stage_->scheduler();
-    s.advanceTo(s.now() + dtMs);
+    s.advanceTo(nowMs);
     s.nextFrame();
 }
 

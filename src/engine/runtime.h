@@ -46,6 +46,8 @@ class Runtime {
     bool pumpEvents();
     // Moves the clock by `dtMs` and runs what is due.
     void advance(double dtMs);
+    // Moves the clock to the absolute time `nowMs` (a virtual clock lands exactly on it).
+    void advanceTo(double nowMs);
     // Draws the stage (and presents it when windowed).
     void render();
     // Headless: draws and writes a PNG of the canvas. Windowed: reads back the window.

@@ -1,5 +1,7 @@
 #include "frame/game.h"
 
+#include <cmath>
+
 #include "content/catalogue.h"
 #include "content/lang.h"
 #include "platform/log.h"
@@ -12,7 +14,8 @@ Game::Game(Runtime& runtime) : rt(runtime) {}
 Game::~Game() = default;
 
 long long Game::nowSeconds() const {
-    return clockEpochStart + static_cast<long long>(rt.stage().scheduler().now() / 1000.0);
+    return clockEpochStart +
+           static_cast<long long>(std::floor(rt.stage().scheduler().now() / 1000.0 + 1e-6));
 }
 
 void Game::print(const std::string& line) const {

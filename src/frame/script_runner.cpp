@@ -28,12 +28,11 @@ const char* scriptHelp() {
 
 void advanceVirtual(Game& game, double ms) {
     const double frame = 1000.0 / 60.0;
-    double left = ms;
-    while (left > 1e-9) {
-        double step = std::min(frame, left);
-        game.rt.advance(step);
+    // Steps land on exact times, so a timer due at 1000 ms has run after `wait 1000`.
+    const double target = game.timer().now() + ms;
+    while (game.timer().now() < target - 1e-9) {
+        game.rt.advanceTo(std::min(target, game.timer().now() + frame));
         if (game.services.alerts) game.services.alerts->deliver();
-        left -= step;
     }
     if (ms <= 0 && game.services.alerts) game.services.alerts->deliver();
 }

@@ -1,21 +1,55 @@
 #include "frame/store_setup.h"
 
 #include "frame/game.h"
+#include "storage/player_store.h"
 
 namespace kb {
 
+namespace {
+// Store events go where every analytics event goes; the test flavour also prints them.
+void sendEvent(Game& game, const std::string& action, const std::string& category) {
+    std::string name = category + "_" + action;
+    if (!game.options.releaseBuild) game.print("event: " + name);
+    if (game.services.analytics) game.services.analytics->logEvent(name);
+}
+}  // namespace
+
 void openPlayerStore(Game& game) {
-    game.print("seam: player store (not built yet)");
+    PlayerStoreConfig cfg;
+    cfg.documentsDir = game.paths.documents;
+    cfg.testDb = game.options.testDb && !game.options.releaseBuild;
+    cfg.standardCoins = game.options.standardCoins;
+    cfg.hintStartValues.reveal = game.options.hintStartValues.reveal;
+    cfg.hintStartValues.bomb = game.options.hintStartValues.bomb;
+    if (!game.options.storeScrambleKey.empty()) cfg.scrambleKey = game.options.storeScrambleKey;
+
+    PlayerStoreHooks hooks;
+    Game* g = &game;
+    hooks.trackEvent = [g](const std::string& action, const std::string& category) {
+        sendEvent(*g, action, category);
+    };
+    hooks.currentLanguage = [g] { return g->language; };
+    auto clampInt = [](std::int64_t v) {
+        return static_cast<int>(std::min<std::int64_t>(v, 2147483647));
+    };
+    hooks.refreshCoinsAmount = [g, clampInt](std::int64_t v) {
+        g->options.coinsAmount = clampInt(v);
+    };
+    hooks.refreshBombsAmount = [g, clampInt](std::int64_t v) {
+        g->options.bombsAmount = clampInt(v);
+    };
+    hooks.refreshRevealAmount = [g, clampInt](std::int64_t v) {
+        g->options.revealAmount = clampInt(v);
+    };
+    game.db = std::make_shared<PlayerStore>(cfg, hooks);
 }
 
 void refreshStockMirrors(Game& game) {
-    game.options.coinsAmount = game.options.standardCoins;
-    game.options.bombsAmount = game.options.hintStartValues.bomb;
-    game.options.revealAmount = game.options.hintStartValues.reveal;
+    if (game.db) game.db->refreshStockMirrors();
 }
 
-bool storeFlag(Game&, const std::string&) {
-    return false;
+bool storeFlag(Game& game, const std::string& name) {
+    return game.db && game.db->isUnlocked(name);
 }
 
 void playStartSound(Game& game) {

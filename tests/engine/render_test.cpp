@@ -1,0 +1,166 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/runtime.h"
+#include "helpers/headless_game.h"
+
+namespace kb {
+namespace {
+
+std::unique_ptr<Runtime> headless() {
+    RuntimeConfig rc;
+    rc.headless = true;
+    rc.assetDir = KELLABY_ASSETS_DIR;
+    return Runtime::create(rc);
+}
+
+// A small opaque test picture written by the test itself.
+std::string writeChecker(const std::filesystem::path& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            Uint32 c = ((x / 10 + y / 10) % 2) ? 0xff2060e0u : 0xfff0c020u;
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = c;
+        }
+    std::string path = (dir / "checker.png").string();
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+void composeScene(Runtime& rt, const std::string& picture) {
+    Node& root = rt.stage().root();
+    auto bg = newRect(&root, 160, 284, 320, 568);
+    bg->tint = Color::rgb(250, 235, 200);
+    auto card = newRoundedRect(&root, 160, 150, 220, 120, 18);
+    card->tint = Color::rgb(60, 140, 230);
+    card->strokeWidth = 4;
+    card->strokeColor = Color::rgb(255, 255, 255);
+    auto dot = newCircle(&root, 80, 330, 30);
+    dot->tint = Color::rgb(230, 60, 90);
+    dot->alpha = 0.6;
+    auto line = newLine(&root, 20, 420, 300, 440, 3);
+    line->strokeColor = Color::rgb(40, 40, 40);
+    auto g = newGroup(&root);
+    g->x = 220, g->y = 330, g->rotation = 12;
+    auto img = newImageRect(rt.resources(), g.get(), picture, 80, 80);
+    ASSERT_TRUE(img);
+    auto label = newText(rt.resources(), &root, "Kellaby ÆØÅ", 160, 150, "Boogaloo-Regular", 30);
+    label->tint = Color::rgb(255, 255, 255);
+    // Clipped: only the left half of this bar shows.
+    auto clipper = newGroup(&root);
+    clipper->clip = Rect{0, 480, 160, 40};
+    auto bar = newRect(clipper.get(), 160, 500, 300, 30);
+    bar->tint = Color::rgb(20, 180, 90);
+    // Invisible and transparent objects never draw.
+    auto hidden = newRect(&root, 160, 284, 320, 568);
+    hidden->tint = Color::rgb(0, 0, 0);
+    hidden->alpha = 0;
+}
+
+TEST(Render, ComposedSceneMatchesTheGoldenImage) {
+    test::TempDir dir;
+    auto rt = headless();
+    ASSERT_TRUE(rt);
+    composeScene(*rt, writeChecker(dir.path()));
+    std::string shot = (dir.path() / "scene.png").string();
+    ASSERT_TRUE(rt->screenshot(shot));
+    std::string golden = std::string(KELLABY_SOURCE_DIR) + "/tests/golden/engine_scene.png";
+    if (std::getenv("KELLABY_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    SDL_Surface* a = IMG_Load(shot.c_str());
+    SDL_Surface* b = IMG_Load(golden.c_str());
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b) << "missing golden " << golden;
+    SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_EQ(ca->w, cb->w);
+    ASSERT_EQ(ca->h, cb->h);
+    EXPECT_EQ(ca->w, 640);
+    EXPECT_EQ(ca->h, 1136);
+    long bad = 0;
+    for (int y = 0; y < ca->h; ++y)
+        for (int x = 0; x < ca->w; ++x) {
+            Uint32 p = static_cast<Uint32*>(ca->pixels)[y * (ca->pitch / 4) + x];
+            Uint32 q = static_cast<Uint32*>(cb->pixels)[y * (cb->pitch / 4) + x];
+            for (int sh = 0; sh < 24; sh += 8)
+                if (std::abs(static_cast<int>((p >> sh) & 0xff) -
+                             static_cast<int>((q >> sh) & 0xff)) > 8) {
+                    ++bad;
+                    break;
+                }
+        }
+    // A few edge pixels may differ between font rasteriser builds; a wrong scene differs in
+    // thousands.
+    EXPECT_LT(bad, 200) << bad << " pixels differ from " << golden;
+    SDL_FreeSurface(ca);
+    SDL_FreeSurface(cb);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
+
+TEST(Render, SkipsWhatCannotBeSeenAndBatchesTheRest) {
+    auto rt = headless();
+    Node& root = rt->stage().root();
+    for (int i = 0; i < 20; ++i) {
+        auto r = newRect(&root, 10 + i, 10, 5, 5);
+        r->tint = Color::rgb(10 * i, 0, 0);
+    }
+    auto gone = newRect(&root, 0, 0, 320, 568);
+    gone->alpha = 0;
+    auto hidden = newRect(&root, 0, 0, 320, 568);
+    hidden->isVisible = false;
+    rt->render();
+    EXPECT_EQ(rt->renderStats().objects, 20);
+    // Shapes share one untextured batch.
+    EXPECT_EQ(rt->renderStats().batches, 1);
+}
+
+TEST(Resources, ImagesAndTextsAreDecodedOnce) {
+    test::TempDir dir;
+    auto rt = headless();
+    std::string pic = writeChecker(dir.path());
+    Resources& res = rt->resources();
+    auto a = newImage(res, &rt->stage().root(), pic);
+    auto b = newImageRect(res, &rt->stage().root(), pic, 10, 10);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->textureId, b->textureId);
+    EXPECT_DOUBLE_EQ(a->width(), 20);  // art is drawn at twice its point size
+    EXPECT_EQ(res.imageDecodeCount(), 1u);
+    auto t1 = newText(res, &rt->stage().root(), "HELLO", 0, 0, "Boogaloo-Regular", 20);
+    auto before = res.textRasterCount();
+    auto t2 = newText(res, &rt->stage().root(), "HELLO", 50, 50, "Boogaloo-Regular", 20);
+    t2->setText("HELLO");
+    EXPECT_EQ(res.textRasterCount(), before);
+    EXPECT_EQ(t1->textureId, t2->textureId);
+    // A steady frame rasterises nothing.
+    rt->render();
+    auto steady = res.textRasterCount();
+    rt->advance(16);
+    rt->render();
+    EXPECT_EQ(res.textRasterCount(), steady);
+}
+
+TEST(Resources, MissingFilesAndFontsFailSoft) {
+    auto rt = headless();
+    Resources& res = rt->resources();
+    EXPECT_EQ(newImage(res, &rt->stage().root(), "images/does-not-exist.png"), nullptr);
+    EXPECT_FALSE(res.imageExists("images/does-not-exist.png"));
+    auto t = newText(res, &rt->stage().root(), "fallback", 0, 0, "No Such Font", 20);
+    EXPECT_GT(t->width(), 0);
+    // Invalid UTF-8 never crashes the text path.
+    auto bad = newText(res, &rt->stage().root(),
+                       std::string("a\xff\xfe"
+                                   "b"),
+                       0, 0, "Boogaloo-Regular", 20);
+    rt->render();
+    SUCCEED();
+    (void)bad;
+}
+
+}  // namespace
+}  // namespace kb

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "helpers/headless_game.h"
+#include "storage/player_store.h"
+
+namespace kb {
+namespace {
+
+using test::HeadlessGame;
+using test::HeadlessOptions;
+using test::TempDir;
+
+TEST(StoreSetup, FreshStockAndMirrorsAtFirstStart) {
+    HeadlessGame g;
+    const Options& o = g.game().options;
+    EXPECT_EQ(o.revealAmount, 3);
+    EXPECT_EQ(o.bombsAmount, 2);
+    EXPECT_EQ(o.coinsAmount, 100);
+    g.game().db->changeBombs(-1);
+    EXPECT_EQ(g.game().options.bombsAmount, 1);  // the mirror follows every change
+}
+
+TEST(StoreSetup, ReleaseBuildKeepsProgressAcrossStartsTestBuildClearsIt) {
+    TempDir docs;
+    for (bool release : {true, false}) {
+        std::filesystem::path dir = docs.path() / (release ? "release" : "test");
+        std::filesystem::create_directories(dir);
+        HeadlessOptions o;
+        o.releaseBuild = release;
+        {
+            HeadlessGame first(o, &dir);
+            first.game().db->updateScore("arcade", 42);
+            first.game().db->changeReveals(5, true);
+        }
+        HeadlessGame second(o, &dir);
+        EXPECT_EQ(second.game().db->getScore("arcade"), release ? 42 : 1)
+            << (release ? "release" : "test");
+        EXPECT_EQ(second.game().options.revealAmount, release ? 8 : 3);
+    }
+}
+
+TEST(StoreSetup, StoreEventsReachAnalytics) {
+    HeadlessGame g;
+    g.game().db->unlock("fb_loggedin");
+    const auto& events = g.game().services.analytics->events;
+    EXPECT_NE(std::find(events.begin(), events.end(), "db_unlocked_fb_loggedin"), events.end());
+}
+
+}  // namespace
+}  // namespace kb
