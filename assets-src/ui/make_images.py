@@ -121,12 +121,12 @@ def icon_on(svg, name, style, cx, cy, size, stroke_width=2.2, shade=0.22):
 
 def reveal_badge(svg, cx, cy, r):
     return [disc(svg, cx, cy, r, PURPLE_TOP, PURPLE_BOTTOM, PURPLE_LIP, r * 0.08, r * 0.07),
-            icon_on(svg, "bulb", "filled", cx, cy + r * 0.02, r * 1.2)]
+            icon_on(svg, "bulb", "filled", cx, cy + r * 0.02, r * 1.42)]
 
 
 def bomb_badge(svg, cx, cy, r):
     return [disc(svg, cx, cy, r, RED_TOP, RED_BOTTOM, RED_LIP, r * 0.08, r * 0.07),
-            icon_on(svg, "bomb", "filled", cx, cy + r * 0.04, r * 1.15)]
+            icon_on(svg, "bomb", "filled", cx, cy + r * 0.06, r * 1.36)]
 
 
 def coin_badge(svg, cx, cy, r):
@@ -558,7 +558,8 @@ image("images/shop_icon_reveals.png", 40, 40)(badge_image(reveal_badge, 40))
 
 @image("images/purchased_plate.png", 160, 160)
 def purchased_plate(svg, assets):
-    svg.add(body(svg, 8, 6, 144, 144, 26, "#8a6bff", "#4b3bd6", "#33279e", 4, gloss=0.22,
+    # Blue, so the purple reveal, the red bomb and the gold coin all stand out on it.
+    svg.add(body(svg, 8, 6, 144, 144, 26, "#4fd3ff", "#2a7fe6", "#1c57a8", 4, gloss=0.22,
                  outline=0.8, outline_width=2.5, shadow_blur=4, shadow_dy=3,
                  shadow_opacity=0.4))
     svg.add(circle(80, 58, 52, fill=svg.radial([(0, "#ffffff", 0.35), (1, "#ffffff", 0)])))
