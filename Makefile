@@ -25,7 +25,7 @@ assets:
 	./assets-src/build.sh
 
 bench: release
-	./bench/run.sh
+	./bench/run.sh all
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h')

@@ -6,23 +6,102 @@
 
 namespace kb {
 
+namespace {
+constexpr int kPageSize = 2048;
+constexpr int kMaxPacked = 512;  // larger pictures get a texture of their own
+constexpr int kPad = 2;
+}  // namespace
+
 TextureStore::~TextureStore() {
-    for (auto* t : textures_)
+    for (auto* t : owned_)
         if (t) SDL_DestroyTexture(t);
+    for (auto& p : pages_)
+        if (p.texture) SDL_DestroyTexture(p.texture);
+}
+
+bool TextureStore::pack(int w, int h, int& page, int& x, int& y) {
+    w += 2 * kPad, h += 2 * kPad;
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        Page& p = pages_[i];
+        if (p.shelfX + w > kPageSize) {
+            p.shelfY += p.shelfH;
+            p.shelfX = 0;
+            p.shelfH = 0;
+        }
+        if (p.shelfY + h > kPageSize) continue;
+        x = p.shelfX + kPad, y = p.shelfY + kPad;
+        p.shelfX += w;
+        p.shelfH = std::max(p.shelfH, h);
+        page = static_cast<int>(i);
+        return true;
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+    if (!t) return false;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    // Start transparent so padding never shows.
+    std::vector<Uint32> clear(static_cast<size_t>(kPageSize) * 64, 0);
+    for (int row = 0; row < kPageSize; row += 64) {
+        SDL_Rect r{0, row, kPageSize, 64};
+        SDL_UpdateTexture(t, &r, clear.data(), kPageSize * 4);
+    }
+    pages_.push_back(Page{t, 0, 0, 0});
+    return pack(w - 2 * kPad, h - 2 * kPad, page, x, y);
 }
 
 int TextureStore::add(SDL_Surface* surface, bool opaque) {
     if (!surface || !renderer_) return -1;
+    TextureRef ref;
+    if (surface->w <= kMaxPacked && surface->h <= kMaxPacked) {
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        int page = -1, x = 0, y = 0;
+        if (conv && pack(conv->w, conv->h, page, x, y)) {
+            SDL_Texture* t = pages_[static_cast<size_t>(page)].texture;
+            SDL_Rect r{x, y, conv->w, conv->h};
+            SDL_LockSurface(conv);
+            SDL_UpdateTexture(t, &r, conv->pixels, conv->pitch);
+            SDL_UnlockSurface(conv);
+            // Half a pixel in from the edge: linear filtering never reads a neighbour.
+            const float k = 1.0f / kPageSize;
+            ref = TextureRef{t,
+                             (x + 0.5f) * k,
+                             (y + 0.5f) * k,
+                             (x + conv->w - 0.5f) * k,
+                             (y + conv->h - 0.5f) * k,
+                             false};
+            SDL_FreeSurface(conv);
+            refs_.push_back(ref);
+            return static_cast<int>(refs_.size()) - 1;
+        }
+        if (conv) SDL_FreeSurface(conv);
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
     if (!t) return -1;
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    textures_.push_back(t);
-    return static_cast<int>(textures_.size()) - 1;
+    owned_.push_back(t);
+    refs_.push_back(TextureRef{t, 0, 0, 1, 1, true});
+    return static_cast<int>(refs_.size()) - 1;
 }
 
-SDL_Texture* TextureStore::get(int id) const {
-    if (id < 0 || id >= static_cast<int>(textures_.size())) return nullptr;
-    return textures_[static_cast<size_t>(id)];
+TextureRef TextureStore::get(int id) const {
+    if (id < 0 || id >= static_cast<int>(refs_.size())) return TextureRef{};
+    return refs_[static_cast<size_t>(id)];
+}
+
+TextureRef TextureStore::white() {
+    if (white_ < 0) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return TextureRef{};
+        SDL_FillRect(s, nullptr, 0xffffffffu);
+        white_ = add(s, false);
+        SDL_FreeSurface(s);
+    }
+    TextureRef r = get(white_);
+    // Sample the middle of the white block only.
+    float cu = (r.u0 + r.u1) / 2, cv = (r.v0 + r.v1) / 2;
+    r.u0 = r.u1 = cu;
+    r.v0 = r.v1 = cv;
+    return r;
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextureStore& textures)
@@ -32,7 +111,8 @@ void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvas
     stats_ = RenderStats{};
     sx_ = pixelW / canvasW;
     sy_ = pixelH / canvasH;
-    curTexture_ = -2;
+    curTexture_ = nullptr;
+    white_ = textures_.white();
     clipStack_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     drawNode(root, Affine{}, 1.0);
@@ -76,70 +156,64 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
     }
     ++stats_.objects;
     if (n.kind() == Node::Kind::Image || n.kind() == Node::Kind::Text) {
-        if (n.textureId < 0) return;
+        TextureRef tex = textures_.get(n.textureId);
+        if (!tex.texture) return;
         Color c = n.tint;
         c.a = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 1.0) * c.a));
-        bool blend = !(n.opaqueTexture && c.a == 255);
-        pushQuad(n.textureId, blend, t, n.localBox(), c);
+        // Opaque pictures of their own are copied without blending; packed ones share the
+        // page's blended batch.
+        bool blend = !(tex.own && n.opaqueTexture && c.a == 255);
+        pushQuad(tex, blend, t, n.localBox(), c);
         return;
     }
     pushShape(n, t, a);
 }
 
-void SceneRenderer::setBatch(int texture, bool blend) {
+void SceneRenderer::pushVertex(const Point& p, Color c, float u, float v) {
+    xy_.push_back(static_cast<float>(p.x * sx_));
+    xy_.push_back(static_cast<float>(p.y * sy_));
+    rgba_.insert(rgba_.end(), {c.r, c.g, c.b, c.a});
+    uv_.push_back(u);
+    uv_.push_back(v);
+}
+
+void SceneRenderer::setBatch(SDL_Texture* texture, bool blend) {
     if (texture == curTexture_ && blend == curBlend_) return;
     flush();
     curTexture_ = texture;
     curBlend_ = blend;
 }
 
-void SceneRenderer::pushQuad(int texture, bool blend, const Affine& t, const Rect& box, Color c) {
-    setBatch(texture, blend);
+void SceneRenderer::pushQuad(const TextureRef& tex, bool blend, const Affine& t, const Rect& box,
+                             Color c) {
+    setBatch(tex.texture, blend);
     Point p[4] = {t.apply(box.x, box.y), t.apply(box.x + box.w, box.y),
                   t.apply(box.x + box.w, box.y + box.h), t.apply(box.x, box.y + box.h)};
-    static const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    const float u[4] = {tex.u0, tex.u1, tex.u1, tex.u0}, v[4] = {tex.v0, tex.v0, tex.v1, tex.v1};
     static const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : order) {
-        xy_.push_back(static_cast<float>(p[i].x * sx_));
-        xy_.push_back(static_cast<float>(p[i].y * sy_));
-        rgba_.insert(rgba_.end(), {c.r, c.g, c.b, c.a});
-        uv_.push_back(u[i]);
-        uv_.push_back(v[i]);
-    }
+    for (int i : order) pushVertex(p[i], c, u[i], v[i]);
 }
 
 void SceneRenderer::pushPolygon(const std::vector<Point>& pts, const Affine& t, Color c) {
     if (pts.size() < 3) return;
-    setBatch(-1, true);
+    setBatch(white_.texture, true);
     Point first = t.apply(pts[0].x, pts[0].y);
     for (size_t i = 1; i + 1 < pts.size(); ++i) {
         Point b = t.apply(pts[i].x, pts[i].y), d = t.apply(pts[i + 1].x, pts[i + 1].y);
-        for (const Point& q : {first, b, d}) {
-            xy_.push_back(static_cast<float>(q.x * sx_));
-            xy_.push_back(static_cast<float>(q.y * sy_));
-            rgba_.insert(rgba_.end(), {c.r, c.g, c.b, c.a});
-            uv_.push_back(0);
-            uv_.push_back(0);
-        }
+        for (const Point& q : {first, b, d}) pushVertex(q, c, white_.u0, white_.v0);
     }
 }
 
 void SceneRenderer::pushRing(const std::vector<Point>& outer, const std::vector<Point>& inner,
                              const Affine& t, Color c) {
     if (outer.size() != inner.size() || outer.size() < 2) return;
-    setBatch(-1, true);
+    setBatch(white_.texture, true);
     size_t n = outer.size();
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
         Point o0 = t.apply(outer[i].x, outer[i].y), o1 = t.apply(outer[j].x, outer[j].y);
         Point i0 = t.apply(inner[i].x, inner[i].y), i1 = t.apply(inner[j].x, inner[j].y);
-        for (const Point& q : {o0, o1, i1, o0, i1, i0}) {
-            xy_.push_back(static_cast<float>(q.x * sx_));
-            xy_.push_back(static_cast<float>(q.y * sy_));
-            rgba_.insert(rgba_.end(), {c.r, c.g, c.b, c.a});
-            uv_.push_back(0);
-            uv_.push_back(0);
-        }
+        for (const Point& q : {o0, o1, i1, o0, i1, i0}) pushVertex(q, c, white_.u0, white_.v0);
     }
 }
 
@@ -221,12 +295,8 @@ void SceneRenderer::pushShape(const Node& n, const Affine& t, double alpha) {
 void SceneRenderer::flush() {
     size_t count = xy_.size() / 2;
     if (count > 0) {
-        SDL_Texture* tex = curTexture_ >= 0 ? textures_.get(curTexture_) : nullptr;
-        if (tex) {
-            SDL_SetTextureBlendMode(tex, curBlend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        } else {
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        }
+        SDL_Texture* tex = curTexture_;
+        if (tex) SDL_SetTextureBlendMode(tex, curBlend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_RenderGeometryRaw(renderer_, tex, xy_.data(), 2 * sizeof(float),
                               reinterpret_cast<const SDL_Color*>(rgba_.data()), 4, uv_.data(),
                               2 * sizeof(float), static_cast<int>(count), nullptr, 0, 0);

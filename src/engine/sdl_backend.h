@@ -13,7 +13,16 @@ struct SDL_Surface;
 
 namespace kb {
 
-// Owns every texture of one renderer; textures are addressed by small integer ids.
+// Where a texture id's pixels are: a texture and the sub-rectangle of it in 0..1.
+struct TextureRef {
+    SDL_Texture* texture = nullptr;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    bool own = true;  // a texture of its own (not packed into an atlas page)
+};
+
+// Owns every texture of one renderer; textures are addressed by small integer ids. Small
+// pictures and texts are packed into shared atlas pages, so a screen of tiles, keys and
+// letters draws in a few batches; large pictures get a texture of their own.
 class TextureStore {
   public:
     explicit TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -23,12 +32,22 @@ class TextureStore {
 
     // Uploads a surface (not taken over); -1 when the renderer refuses it.
     int add(SDL_Surface* surface, bool opaque);
-    SDL_Texture* get(int id) const;
+    TextureRef get(int id) const;
+    // A white pixel in an atlas page: untextured shapes batch with the pictures around them.
+    TextureRef white();
     SDL_Renderer* renderer() const { return renderer_; }
 
   private:
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        int shelfX = 0, shelfY = 0, shelfH = 0;
+    };
+    bool pack(int w, int h, int& page, int& x, int& y);
     SDL_Renderer* renderer_;
-    std::vector<SDL_Texture*> textures_;
+    std::vector<TextureRef> refs_;
+    std::vector<SDL_Texture*> owned_;
+    std::vector<Page> pages_;
+    int white_ = -1;
 };
 
 // Draw statistics of the last frame.
@@ -50,19 +69,21 @@ class SceneRenderer {
   private:
     struct Batch;
     void drawNode(const Node& n, const Affine& parent, double parentAlpha);
-    void pushQuad(int texture, bool blend, const Affine& t, const Rect& box, Color c);
+    void pushQuad(const TextureRef& tex, bool blend, const Affine& t, const Rect& box, Color c);
     void pushShape(const Node& n, const Affine& t, double alpha);
     void pushPolygon(const std::vector<Point>& pts, const Affine& t, Color c);
     void pushRing(const std::vector<Point>& outer, const std::vector<Point>& inner, const Affine& t,
                   Color c);
     void flush();
-    void setBatch(int texture, bool blend);
+    void setBatch(SDL_Texture* texture, bool blend);
+    void pushVertex(const Point& p, Color c, float u, float v);
 
     SDL_Renderer* renderer_;
     TextureStore& textures_;
     RenderStats stats_;
     double sx_ = 1, sy_ = 1;
-    int curTexture_ = -2;
+    SDL_Texture* curTexture_ = nullptr;
+    TextureRef white_;
     bool curBlend_ = true;
     std::vector<float> xy_;
     std::vector<uint8_t> rgba_;  // 4 bytes per vertex

@@ -33,7 +33,7 @@ void buildBenchScene(Game& game) {
     }
     const double px[2] = {88, 232}, rot[2] = {-4, 3};
     for (int i = 0; i < 2; ++i) {
-        NodePtr frame = imageOr(game, scene.get(), "images/photo_frame.png", 150, 150,
+        NodePtr frame = imageOr(game, scene.get(), "images/qq_photoframe.png", 150, 150,
                                 Color::rgb(255, 255, 255));
         frame->x = px[i], frame->y = 190, frame->rotation = rot[i];
         std::string photo = "content/arcade/arcade_curling_" + std::to_string(i + 1) + ".jpg";
@@ -45,7 +45,7 @@ void buildBenchScene(Game& game) {
         int row = i < 6 ? 0 : 1, col = row == 0 ? i : i - 6;
         double x = 160 + (col - (row == 0 ? 2.5 : 2.0)) * 40, y = 300 + row * 40;
         NodePtr tile =
-            imageOr(game, scene.get(), "images/tile.png", 36, 36, Color::rgb(250, 250, 250));
+            imageOr(game, scene.get(), "images/tile_empty.png", 36, 36, Color::rgb(250, 250, 250));
         tile->x = x, tile->y = y;
         auto t = newText(game.res(), scene.get(), std::string(1, word[static_cast<size_t>(i)]), x,
                          y, game.options.tileFont, 22);
@@ -56,7 +56,7 @@ void buildBenchScene(Game& game) {
         int row = i / 5, col = i % 5;
         double x = 160 + (col - (row == 2 ? 1.5 : 2.0)) * 52, y = 400 + row * 52;
         NodePtr key =
-            imageOr(game, scene.get(), "images/key.png", 46, 46, Color::rgb(90, 160, 250));
+            imageOr(game, scene.get(), "images/tile_white.png", 46, 46, Color::rgb(90, 160, 250));
         key->x = x, key->y = y;
         auto t = newText(game.res(), scene.get(), std::string(1, keys[static_cast<size_t>(i)]), x,
                          y, game.options.tileFont, 24);
@@ -64,7 +64,7 @@ void buildBenchScene(Game& game) {
     }
     auto sparkles = std::make_shared<std::vector<NodeRef>>();
     for (int i = 0; i < 60; ++i) {
-        NodePtr s = imageOr(game, scene.get(), "images/sparkle.png", 20, 20,
+        NodePtr s = imageOr(game, scene.get(), "images/spark_glow.png", 20, 20,
                             Color::rgb(255, 255, 200, 200));
         sparkles->push_back(s);
     }
