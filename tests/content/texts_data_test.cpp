@@ -146,10 +146,10 @@ std::map<std::string, int> placeholdersIn(std::string_view text) {
     return found;
 }
 
-std::vector<std::string> numbered(const std::string& prefix, int from, int to,
-                                  const std::string& suffix = "") {
+// The keys prefix + from ... prefix + to.
+std::vector<std::string> numbered(const std::string& prefix, int from, int to) {
     std::vector<std::string> keys;
-    for (int n = from; n <= to; ++n) keys.push_back(prefix + std::to_string(n) + suffix);
+    for (int n = from; n <= to; ++n) keys.push_back(prefix + std::to_string(n));
     return keys;
 }
 
