@@ -64,10 +64,14 @@ class TopBar : public Node {
 
     RankBar* rankBar() const { return rankBar_.get(); }
 
+    // Releases one of the bar's buttons ("back", "trophy", "close", "shop") as a touch would:
+    // button sound and action. False (and nothing happens) while that button is hidden.
+    bool pressButton(const std::string& which);
+
   private:
     friend NodePtr createTopBar(Game& game);
     void build();
-    NodePtr makeButton(const std::string& name, const std::string& image, double w, double h,
+    NodeRef makeButton(const std::string& which, const std::string& image, double w, double h,
                        double x, std::function<void()> onRelease, bool tintWhilePressed);
 
     Game& game_;
@@ -76,6 +80,7 @@ class TopBar : public Node {
     RankValues values_;
     NodeRef logo_, backButton_, trophyButton_, closeButton_, shopButton_;
     std::shared_ptr<RankBar> rankBar_;
+    std::map<std::string, std::pair<NodeRef, std::function<void()>>> buttons_;
 };
 
 // Builds a new top bar (not yet inserted into a layer) in mode "mainmenu", and registers its

@@ -1,0 +1,24 @@
+#pragma once
+
+// The physical keyboard of a desktop player: letters press the keyboard's keys, Backspace
+// takes a letter back, Return presses the next-word button, Escape closes the open overlay or
+// goes back to the main menu. Every key goes through the same handler a touch would use.
+
+#include <string>
+
+#include "engine/node.h"
+#include "engine/stage.h"
+
+namespace kb {
+
+struct Game;
+
+// Routes one key event; true when it did something.
+bool routeDesktopKey(Game& game, const KeyEvent& e);
+
+// Installs the router as a key listener owned by `owner` (it goes when the owner is removed).
+// Typed text that repeats a letter key of the same frame (the windowed runtime reports both)
+// is not pressed twice.
+void installDesktopKeys(Game& game, const NodeRef& owner);
+
+}  // namespace kb
