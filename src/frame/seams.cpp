@@ -37,20 +37,11 @@ void loadOnlineBonus(Game& game) {
 void loadHintsMenu(Game& game) {
     seam(game, "hints menu");
 }
-void loadContentTools(Game& game) {
-    seam(game, "content tools");
-}
 void loadFacebook(Game& game) {
     seam(game, "social session");
 }
 void loadNotifications(Game& game) {
     seam(game, "notifications");
-}
-void loadTexts(Game& game) {
-    seam(game, "interface texts");
-}
-void loadCatalogue(Game& game) {
-    seam(game, "catalogue");
 }
 
 void displayPromo(Game& game) {

@@ -22,13 +22,8 @@ void loadSharing(Game& game);
 void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
 void loadHintsMenu(Game& game);
-void loadContentTools(Game& game);
 void loadFacebook(Game& game);
 void loadNotifications(Game& game);
-
-// Interface texts and language (before options), catalogue and level ends (after the store).
-void loadTexts(Game& game);
-void loadCatalogue(Game& game);
 
 // Engagement checks.
 void displayPromo(Game& game);

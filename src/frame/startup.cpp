@@ -1,10 +1,13 @@
 #include "frame/startup.h"
 
+#include "content/catalogue.h"
+#include "content/lang.h"
 #include "frame/game.h"
 #include "frame/launch_splash.h"
 #include "frame/seams.h"
 #include "frame/store_setup.h"
 #include "storage/property_bag.h"
+#include "tools/content_tools.h"
 
 namespace kb {
 

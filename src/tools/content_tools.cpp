@@ -1,0 +1,403 @@
+#include "tools/content_tools.h"
+
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "content/catalogue.h"
+#include "content/lang.h"
+#include "frame/game.h"
+#include "platform/log.h"
+
+namespace kb {
+
+namespace {
+
+const std::string kHyphens(46, '-');
+const std::string kUnderscores(47, '_');
+
+// A report is a list of lines, each written after a line break, so it starts with an empty
+// line; printToFile adds the final line break.
+class Report {
+  public:
+    void add(std::string line) { text_ += '\n' + std::move(line); }
+    void heading(const std::string& title) {
+        add(kHyphens);
+        add(title);
+        add(kUnderscores);
+        add("");
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// The names each followed by ", " on one line.
+std::string joinedList(const std::vector<std::string>& names) {
+    std::string line;
+    for (const std::string& name : names) line += name + ", ";
+    return line;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) return parts;
+        start = tab + 1;
+    }
+}
+
+std::string withoutSpaces(const std::string& word) {
+    std::string out;
+    for (char c : word)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// Category name in capitals for the skeleton's section comments.
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+const std::vector<std::string>& keysOf(const Game& game, const std::string& category) {
+    static const std::vector<std::string> none;
+    if (!game.catalogue) return none;
+    const auto found = game.catalogue->contentMaster.find(category);
+    return found == game.catalogue->contentMaster.end() ? none : found->second;
+}
+
+const PuzzleRecord* recordOf(const Game& game, const std::string& language,
+                             const std::string& key) {
+    if (!game.catalogue) return nullptr;
+    const auto names = game.catalogue->contentNames.find(language);
+    if (names == game.catalogue->contentNames.end()) return nullptr;
+    const auto record = names->second.find(key);
+    return record == names->second.end() ? nullptr : &record->second;
+}
+
+// Whether photo `n` (from 1) of `key` has both a photographer and a site.
+bool hasCredit(const Game& game, const std::string& key, int n) {
+    if (!game.catalogue) return false;
+    const auto found = game.catalogue->contentCredits.find(key);
+    if (found == game.catalogue->contentCredits.end()) return false;
+    if (static_cast<int>(found->second.size()) < n) return false;
+    const CreditEntry& entry = found->second[static_cast<std::size_t>(n - 1)];
+    return !entry.name.empty() && !entry.site.empty();
+}
+
+bool hasPools(const std::string& language) {
+    if (bagSize(language) > 0) return true;
+    logLine("content tools: no letter weights for \"" + language + "\"; nothing written");
+    return false;
+}
+
+// The lines of one catalogue entry with a fresh pool; `head` is the entry's first line.
+void addEntry(Report& r, const std::string& head, const std::string& word,
+              const std::string& pool) {
+    r.add("\t" + head + " = {");
+    r.add("\t\tword = \"" + word + "\",");
+    r.add("\t\tletters = \"" + pool + "\",");
+    r.add("\t},");
+    r.add("");
+}
+
+}  // namespace
+
+std::filesystem::path debugFilePath(const Game& game) {
+    return game.paths.documents / "DEBUG.txt";
+}
+
+void loadContentTools(Game& game) {
+    std::error_code ec;
+    std::filesystem::remove(debugFilePath(game), ec);
+    if (ec) logLine("content tools: cannot delete DEBUG.txt: " + ec.message());
+}
+
+bool printToFile(const Game& game, std::string_view text) {
+    const std::filesystem::path path = debugFilePath(game);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (out) {
+        out << text << '\n';
+        out.flush();
+    }
+    if (!out) {
+        logLine("content tools: cannot write " + path.string());
+        return false;
+    }
+    return true;
+}
+
+LetterPoolSource gameLetterPoolSource(const Game& game) {
+    LetterPoolSource source;
+    source.nowSeconds = [&game] { return static_cast<std::int64_t>(game.nowSeconds()); };
+    source.shuffle = shuffleBag;
+    return source;
+}
+
+ContentTools::ContentTools(Game& game) : ContentTools(game, gameLetterPoolSource(game)) {}
+
+ContentTools::ContentTools(Game& game, LetterPoolSource source)
+    : game_(game), pools_(std::move(source)) {}
+
+std::string ContentTools::getRandomLetters(int count, std::string_view language) {
+    return pools_.getRandomLetters(count, language);
+}
+
+void ContentTools::generateContentFile(const std::string& language) {
+    if (!hasPools(language)) return;
+    Report r;
+    r.add("contentNames[\"" + language + "\"] = {");
+    r.add("");
+    for (const std::string& category : game_.options.categories) {
+        r.add("\t-- " + upperAscii(category));
+        for (const std::string& key : keysOf(game_, category))
+            addEntry(r, key, key, getRandomLetters(20, language));
+    }
+    r.add("}");
+    printToFile(game_, r.text());
+}
+
+void ContentTools::generateContentFileLang222(const std::string& language,
+                                              const std::vector<std::string>& keys,
+                                              const std::vector<std::string>& words) {
+    if (!hasPools(language)) return;
+    Report r;
+    r.add("contentNames[\"" + language + "\"] = {");
+    r.add("");
+    for (std::size_t i = 0; i < keys.size() && i < words.size(); ++i) {
+        if (keys[i].empty() || words[i].empty()) continue;
+        addEntry(r, "[\"" + keys[i] + "\"]", words[i], getRandomLetters(20, language));
+    }
+    r.add("}");
+    printToFile(game_, r.text());
+}
+
+std::vector<std::string> ContentTools::creditLines() const {
+    std::vector<std::string> lines;
+    std::set<std::string> done;
+    for (const std::string& category : game_.options.categories) {
+        for (const std::string& key : keysOf(game_, category)) {
+            if (!done.insert(key).second) continue;
+            std::string line = key;
+            if (game_.catalogue) {
+                const auto found = game_.catalogue->contentCredits.find(key);
+                if (found != game_.catalogue->contentCredits.end())
+                    for (const CreditEntry& entry : found->second)
+                        line += "\t" + entry.name + "\t" + entry.site;
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string creditEntryLine(const std::string& creditLine) {
+    const std::vector<std::string> parts = splitTabs(creditLine);
+    std::string line = parts[0] + " = { ";
+    // A pair is a photographer and a site; a lone name at the end makes no pair.
+    for (std::size_t pair = 0; pair < 4 && 2 + 2 * pair < parts.size(); ++pair) {
+        if (pair > 0) line += "   ";
+        line += "[" + std::to_string(pair + 1) + "] = { name = '" + parts[1 + 2 * pair] +
+                "', site = '" + parts[2 + 2 * pair] + "' },";
+    }
+    return line + "},";
+}
+
+void ContentTools::generateCreditsFile() {
+    Report r;
+    r.heading("CREDITS FILE: ");
+    for (const std::string& line : creditLines()) r.add(creditEntryLine(line));
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::checkContent(const std::string& language) {
+    Report r;
+    r.heading("Debug report: " + language);
+    for (const std::string& category : game_.options.categories) {
+        r.add("CATEGORY: " + category);
+        r.add("");
+        const std::vector<std::string>& keys = keysOf(game_, category);
+        const int total = static_cast<int>(keys.size());
+        int words = 0, pools = 0, problems = 0;
+        std::vector<std::string> missingWords, shortPools;
+        for (const std::string& key : keys) {
+            const PuzzleRecord* record = recordOf(game_, language, key);
+            const std::string w = record ? withoutSpaces(record->word) : std::string();
+            // A word that is too long or empty is counted twice on purpose: the count then
+            // differs from the number of keys and the key shows under "Missing words:".
+            if (utf8Length(w) > 14) {
+                r.add(record->word);
+                ++words, ++problems;
+                missingWords.push_back(key);
+            } else if (w.empty()) {
+                r.add("");
+                ++words, ++problems;
+                missingWords.push_back(key);
+            }
+            if (record) {
+                ++words;
+            } else {
+                ++problems;
+                missingWords.push_back(key);
+            }
+            if (record && record->letters.size() > 12) {
+                ++pools;
+            } else {
+                ++problems;
+                shortPools.push_back(key);
+            }
+        }
+        if (problems > 0) {
+            r.add("******* PROBLEM FOUND *******");
+            r.add("");
+        }
+        if (words != total) {
+            r.add("Missing words:");
+            for (const std::string& key : missingWords) r.add(key);
+            r.add("");
+        }
+        if (pools != total) {
+            r.add("Words with not enough letters:");
+            for (const std::string& key : shortPools) r.add(key);
+            r.add("");
+        }
+        r.add("Content: " + std::to_string(words) + "/" + std::to_string(total) +
+              " (Letter combos: " + std::to_string(pools) + "/" + std::to_string(total) + ")");
+        r.add("Problems found: " + std::to_string(problems));
+        r.add(kUnderscores);
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::checkImages() {
+    Report r;
+    r.heading("Image report: ");
+    for (const std::string& category : game_.options.categories) {
+        r.add("Category: " + category);
+        const std::vector<std::string>& keys = keysOf(game_, category);
+        int found = 0;
+        std::vector<std::string> missing;
+        for (const std::string& key : keys) {
+            for (int n = 1; n <= 2; ++n) {
+                if (game_.res().imageExists(photoPath(category, key, n)))
+                    ++found;
+                else
+                    missing.push_back(key + "_" + std::to_string(n));
+            }
+        }
+        r.add(std::to_string(found) + "/" + std::to_string(2 * keys.size()) + " files found!");
+        if (!missing.empty()) {
+            r.add("Missing:");
+            r.add(joinedList(missing));
+        }
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::checkCredits() {
+    Report r;
+    r.heading("Credits: ");
+    for (const std::string& category : game_.options.categories) {
+        r.add("Category: " + category);
+        const std::vector<std::string>& keys = keysOf(game_, category);
+        int found = 0;
+        std::vector<std::string> missing;
+        // Both photos are shown with a credit, so both entries are checked.
+        for (const std::string& key : keys) {
+            for (int n = 1; n <= 2; ++n) {
+                if (hasCredit(game_, key, n))
+                    ++found;
+                else
+                    missing.push_back(key + "_" + std::to_string(n));
+            }
+        }
+        r.add(std::to_string(found) + "/" + std::to_string(2 * keys.size()) + " files found!");
+        if (!missing.empty()) {
+            r.add("Missing:");
+            r.add(joinedList(missing));
+        }
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::checkForDoubles() {
+    Report r;
+    r.heading("Doubles: ");
+    std::set<std::string> seen;
+    for (const std::string& category : game_.options.categories) {
+        r.add("Category: " + category);
+        for (const std::string& key : keysOf(game_, category))
+            if (!seen.insert(key).second) r.add("DOUBLE FOUND: " + key);
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::testTextKeys() {
+    Report r;
+    r.heading("TEXTKEYS: ");
+    static const TextTable none;
+    const auto tableOf = [this](const std::string& code) -> const TextTable& {
+        if (!game_.lang) return none;
+        const auto found = game_.lang->languages.find(code);
+        return found == game_.lang->languages.end() ? none : found->second;
+    };
+    const TextTable& reference = tableOf("en");
+    for (const std::string& code : languageList()) {
+        const TextTable& table = tableOf(code);
+        std::vector<std::string> missing;
+        for (const auto& entry : reference)
+            if (table.find(entry.first) == table.end()) missing.push_back(entry.first);
+        r.add(code + ": ");
+        r.add("Problems: " + std::to_string(missing.size()));
+        r.add(joinedList(missing));
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::releaseCheck() {
+    checkImages();
+    for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"}) checkContent(code);
+    testTextKeys();
+    checkCredits();
+}
+
+NodePtr ContentTools::createScreenShotButton() {
+    Node& root = game_.stage().root();
+    const double w = 100, h = 50;
+    NodePtr area = newRect(&root, game_.stage().canvasWidth() / 2, h / 2, w, h);
+    area->name = "screenshotbutton";
+    area->isVisible = false;
+    area->isHitTestable = true;
+    Game& game = game_;
+    auto taken = std::make_shared<int>(0);
+    area->setTouchListener([&game, taken](const TouchEvent& e) {
+        if (e.phase != TouchPhase::Ended) return true;
+        const std::filesystem::path file =
+            game.paths.documents / ("screenshot_" + std::to_string(++*taken) + ".png");
+        if (game.rt.screenshot(file.string()))
+            game.print("screenshot written to " + file.string());
+        else
+            logLine("content tools: cannot write the screenshot " + file.string());
+        return true;
+    });
+    return area;
+}
+
+}  // namespace kb

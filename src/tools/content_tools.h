@@ -1,0 +1,85 @@
+#pragma once
+
+// Tools of the test flavour that make filler letters and catalogue text, and check the
+// catalogue, the photos, the credits and the interface texts before a release. Each report is
+// appended to "DEBUG.txt" in the documents directory; nothing in the game itself calls them.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.h"
+#include "tools/letter_pools.h"
+
+namespace kb {
+
+struct Game;
+
+// Where the tools write their reports: "<documents>/DEBUG.txt".
+std::filesystem::path debugFilePath(const Game& game);
+
+// Loading the tools at start-up (test flavour only): starts a fresh report file by deleting
+// DEBUG.txt. A missing file is no error; one that cannot be deleted is logged.
+void loadContentTools(Game& game);
+
+// Appends `text` and a line break to DEBUG.txt. Returns false (logged) when it cannot be written.
+bool printToFile(const Game& game, std::string_view text);
+
+// The letter source the tools use by default: the game's clock (virtual when headless, so a
+// run with a fixed clock is repeatable) and the shuffle seeded from it.
+LetterPoolSource gameLetterPoolSource(const Game& game);
+
+// The tools over the game's loaded catalogue and texts. Holds the pool generator's call counter
+// for the run; the game must outlive the object.
+class ContentTools {
+  public:
+    explicit ContentTools(Game& game);
+    ContentTools(Game& game, LetterPoolSource source);
+
+    // Answers `count` letters from the language's weighted bag; empty (logged) for a language
+    // without weights or a count below 1.
+    std::string getRandomLetters(int count = 20, std::string_view language = "en");
+
+    // Writes a catalogue skeleton of every key of every category (word = the key, fresh
+    // letters) in the catalogue's text form. Writes nothing for a language without weights.
+    void generateContentFile(const std::string& language);
+    // The same for the given keys and words, paired by position; a pair missing either is left
+    // out. Writes nothing for a language without weights.
+    void generateContentFileLang222(const std::string& language,
+                                    const std::vector<std::string>& keys,
+                                    const std::vector<std::string>& words);
+    // Writes one credit entry per credit line (see creditLines()).
+    void generateCreditsFile();
+
+    // Word and pool report of one language for every category.
+    void checkContent(const std::string& language = "en");
+    // Reports the photos of every puzzle that cannot be loaded.
+    void checkImages();
+    // Reports the puzzles whose first or second credit lacks a name or a site.
+    void checkCredits();
+    // Reports every key listed a second time, in its own or an earlier category.
+    void checkForDoubles();
+    // Reports, per language, the English text keys that language lacks.
+    void testTextKeys();
+    // The checks before a release: photos, the content of every language, texts, credits.
+    void releaseCheck();
+
+    // An invisible, touchable 100 x 50 area at the top centre of the screen, above everything;
+    // releasing a touch on it writes the screen as "screenshot_<n>.png" into the documents
+    // directory. Owned by the stage; nullptr when the stage has no root to hold it.
+    NodePtr createScreenShotButton();
+
+    // The credit lines the tools work from, in play order: the key, then name and site of each
+    // photo's credit, separated by tabs.
+    std::vector<std::string> creditLines() const;
+
+  private:
+    Game& game_;
+    LetterPools pools_;
+};
+
+// The credit entry written for one credit line: up to four name/site pairs after the key.
+std::string creditEntryLine(const std::string& creditLine);
+
+}  // namespace kb
