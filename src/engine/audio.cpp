@@ -20,7 +20,36 @@ namespace {
 
 class MixerAudio : public Audio {
   public:
-    explicit MixerAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {
+    explicit MixerAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {}
+    ~MixerAudio() override {
+        for (auto& [p, c] : chunks_)
+            if (c) Mix_FreeChunk(c);
+        if (open_) Mix_CloseAudio();
+    }
+    bool load(const std::string& path) override {
+        openDevice();
+        auto it = chunks_.find(path);
+        if (it != chunks_.end()) return it->second != nullptr;
+        Mix_Chunk* c = nullptr;
+        if (open_) {
+            std::string full = !path.empty() && path[0] == '/' ? path : assetDir_ + "/" + path;
+            c = Mix_LoadWAV(full.c_str());
+            if (!c) logLine("audio: cannot load \"" + path + "\": " + Mix_GetError());
+        }
+        chunks_[path] = c;
+        return c != nullptr;
+    }
+    bool play(const std::string& path) override {
+        if (!load(path)) return false;
+        Mix_Chunk* c = chunks_[path];
+        // -1: the first free channel; a busy mixer drops the sound rather than cutting one off.
+        return Mix_PlayChannel(-1, c, 0) >= 0;
+    }
+    // The device opens with the first sound, not at start-up: opening (and, without a sound
+    // card, falling back to the dummy driver) must not delay the first frame.
+    void openDevice() {
+        if (tried_) return;
+        tried_ = true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logLine(std::string("audio: no audio subsystem: ") + SDL_GetError());
             return;
@@ -39,30 +68,9 @@ class MixerAudio : public Audio {
         }
         Mix_AllocateChannels(16);
         open_ = true;
+        Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
     }
-    ~MixerAudio() override {
-        for (auto& [p, c] : chunks_)
-            if (c) Mix_FreeChunk(c);
-        if (open_) Mix_CloseAudio();
-    }
-    bool load(const std::string& path) override {
-        auto it = chunks_.find(path);
-        if (it != chunks_.end()) return it->second != nullptr;
-        Mix_Chunk* c = nullptr;
-        if (open_) {
-            std::string full = !path.empty() && path[0] == '/' ? path : assetDir_ + "/" + path;
-            c = Mix_LoadWAV(full.c_str());
-            if (!c) logLine("audio: cannot load \"" + path + "\": " + Mix_GetError());
-        }
-        chunks_[path] = c;
-        return c != nullptr;
-    }
-    bool play(const std::string& path) override {
-        if (!load(path)) return false;
-        Mix_Chunk* c = chunks_[path];
-        // -1: the first free channel; a busy mixer drops the sound rather than cutting one off.
-        return Mix_PlayChannel(-1, c, 0) >= 0;
-    }
+
     void setMasterVolume(double v) override {
         volume_ = std::clamp(v, 0.0, 1.0);
         if (open_) Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
@@ -72,6 +80,7 @@ class MixerAudio : public Audio {
   private:
     std::string assetDir_;
     bool open_ = false;
+    bool tried_ = false;
     double volume_ = 1.0;
     std::map<std::string, Mix_Chunk*> chunks_;
 };

@@ -7,8 +7,8 @@
 namespace kb {
 
 namespace {
-constexpr int kPageSize = 2048;
-constexpr int kMaxPacked = 512;  // larger pictures get a texture of their own
+constexpr int kPageSize = 1024;
+constexpr int kMaxPacked = 256;  // larger pictures get a texture of their own
 constexpr int kPad = 2;
 }  // namespace
 

@@ -202,7 +202,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     if (!cl->tool.empty()) {
         status = runContentTool(*game, cl->tool);
     } else if (cl->bench && cl->benchStartup) {
-        rt->render();  // the first present ends the start-up measurement
+        rt->render();
+        // The first present ends the start-up measurement: leave at once, without the
+        // window's teardown, as a phone app is simply frozen in the background.
+        std::fflush(stdout);
+        std::_Exit(0);
     } else if (cl->bench) {
         status = runBenchFrames(*game, cl->frames, cl->warmup);
     } else if (headless) {
