@@ -159,7 +159,14 @@ void TransitionManager::cycleLeg(NodeRef ref, TweenParams to, TweenProps back, u
     TweenProps nextBack = to.to;
     nextTo.to = back;
     leg.onComplete = [this, ref, nextTo, nextBack, gen] { cycleLeg(ref, nextTo, nextBack, gen); };
+    // Forget finished legs, so an endless cycle does not grow the list.
+    for (auto it = tweens_.begin(); it != tweens_.end();)
+        it = s_.isTweening(*it) ? std::next(it) : tweens_.erase(it);
     tweens_.insert(s_.to(node, std::move(leg)));
+}
+
+void TransitionManager::cancel(TimerId id) {
+    if (timers_.erase(id)) s_.cancel(id);
 }
 
 void TransitionManager::cancelAll() {

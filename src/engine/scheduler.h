@@ -97,6 +97,8 @@ class TransitionManager {
     TimerId after(double delayMs, std::function<void()> fn, NodeRef owner = {});
     // Tweens `node` to the targets and back again, over and over (each leg `params.time`).
     void cycle(const NodePtr& node, TweenParams params);
+    // Stops one of its timers (a repeating one too); unknown ids are ignored.
+    void cancel(TimerId id);
     void cancelAll();
     size_t activeCount() const;
 
