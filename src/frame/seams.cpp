@@ -13,9 +13,6 @@ void seam(Game& game, const std::string& what) {
 void loadMoreGamesCarousel(Game& game) {
     seam(game, "more-games carousel");
 }
-void loadLanguageChoice(Game& game) {
-    seam(game, "language choice");
-}
 void loadRatingPrompt(Game& game) {
     seam(game, "rating prompt");
 }
@@ -67,18 +64,42 @@ void fbLogout(Game& game, bool, const std::string& source) {
     seam(game, "fbLogout " + source);
 }
 
-NodePtr createTopBar(Game& game) {
-    seam(game, "createTopBar");
-    auto bar = newGroup();
-    bar->name = "topbar";
-    return bar;
+void showCoinsAlert(Game& game, const std::string& source) {
+    seam(game, "showCoinsAlert " + source);
+}
+void getUsersFriendsList(Game& game, const std::string& source) {
+    seam(game, "getUsersFriendsList " + source);
+}
+void fbPostScore(Game& game, int score) {
+    seam(game, "fbPostScore " + std::to_string(score));
+}
+void fbPostStory(Game& game, const std::string& action, const std::string& parameter,
+                 const std::string& objectUrl) {
+    seam(game, "fbPostStory " + action + " " + parameter + "=" + objectUrl);
+}
+void fbPostMessage(Game& game, const FbPostMessage& post,
+                   std::function<void(bool success)> listener) {
+    seam(game, "fbPostMessage " + post.id);
+    if (listener) game.timer().after(0, [listener] { listener(false); });
+}
+std::optional<std::string> bonusActionsAvailable(Game&) {
+    return std::nullopt;
 }
 
-NodePtr createMainMenu(Game& game, bool) {
-    seam(game, "createMainMenu");
-    auto menu = newGroup();
-    menu->name = "mainmenu";
-    return menu;
+void showBuyMenu(Game& game, const std::string& source) {
+    seam(game, "showBuyMenu " + source);
+    showCoinsAlert(game, source);
+}
+NodePtr createCarousel(Game& game) {
+    seam(game, "createCarousel");
+    // The carousel places its rows in screen coordinates: the container stays at the origin.
+    auto g = newGroup();
+    g->name = "carousel";
+    return g;
+}
+void fbHelperLogin(Game& game, const std::string& id, std::function<void(bool success)> listener) {
+    seam(game, "fbHelperLogin " + id);
+    if (listener) game.timer().after(0, [listener] { listener(false); });
 }
 
 }  // namespace kb

@@ -4,6 +4,8 @@
 // Each is one small function under the name the game's design gives it; the subsystem that
 // owns it replaces the body here with the real call (or moves the function into its folder).
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/node.h"
@@ -14,7 +16,6 @@ struct Game;
 
 // Module loading during start-up, in start-up order.
 void loadMoreGamesCarousel(Game& game);
-void loadLanguageChoice(Game& game);
 void loadRatingPrompt(Game& game);
 void loadPromotions(Game& game);
 void loadAlertPromotions(Game& game);
@@ -36,8 +37,37 @@ bool fbIsLoggedIn(Game& game);
 void fbLogin(Game& game, const std::string& source);
 void fbLogout(Game& game, bool silent, const std::string& source);
 
-// Screens.
-NodePtr createTopBar(Game& game);
-NodePtr createMainMenu(Game& game, bool keepMode);
+// The question screen and the win panel.
+// Opens the hints menu; `source` names the button that asked (for its events).
+void showCoinsAlert(Game& game, const std::string& source);
+// Opens the friends' scores screen; `source` names the screen that asked.
+void getUsersFriendsList(Game& game, const std::string& source);
+// Posts the player's score to the social network (only called while logged in).
+void fbPostScore(Game& game, int score);
+// Posts the story `action` with one object parameter (`parameter` = `objectUrl`).
+void fbPostStory(Game& game, const std::string& action, const std::string& parameter,
+                 const std::string& objectUrl);
+// A message post of the win panel's share buttons.
+struct FbPostMessage {
+    std::string id;  // analytics id: "sharerank" or "shareprogress"
+    std::string message, caption, linkURL;
+    bool showUI = true;
+};
+// Posts `post`; `listener` gets whether it succeeded, on a later frame. Until the social
+// session exists it always reports failure.
+void fbPostMessage(Game& game, const FbPostMessage& post,
+                   std::function<void(bool success)> listener);
+// The online bonus configuration's count of open bonus actions (a number or a short text);
+// nothing until that configuration exists.
+std::optional<std::string> bonusActionsAvailable(Game& game);
+
+// The main menu.
+// The shop button: opens the hints menu through showCoinsAlert.
+void showBuyMenu(Game& game, const std::string& source);
+// The more-games carousel container for the main menu (empty until the carousel exists).
+NodePtr createCarousel(Game& game);
+// Social log-in asked for by a button; `listener` gets whether it succeeded, on a later frame.
+// Until the social session exists it always reports failure.
+void fbHelperLogin(Game& game, const std::string& id, std::function<void(bool success)> listener);
 
 }  // namespace kb

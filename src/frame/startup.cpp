@@ -2,10 +2,13 @@
 
 #include "content/catalogue.h"
 #include "content/lang.h"
+#include "content/language_choice.h"
 #include "frame/game.h"
 #include "frame/launch_splash.h"
 #include "frame/seams.h"
 #include "frame/store_setup.h"
+#include "menus/main_menu.h"
+#include "play/top_bar.h"
 #include "storage/property_bag.h"
 #include "tools/content_tools.h"
 

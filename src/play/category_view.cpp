@@ -1,0 +1,76 @@
+#include "play/category_view.h"
+
+#include <algorithm>
+
+#include "content/catalogue.h"
+#include "frame/game.h"
+#include "play/completed_panel.h"
+#include "play/question_screen.h"
+#include "play/slides.h"
+#include "play/top_bar.h"
+#include "storage/player_store.h"
+#include "toolkit/analytics.h"
+
+namespace kb {
+
+CategoryView::CategoryView(Game& game, std::string cat)
+    : Node(Kind::Group), category(std::move(cat)), game_(game) {
+    name = "categoryview";
+}
+
+void CategoryView::nextQuestion() {
+    Game& game = game_;
+    const int total = game.catalogue ? game.catalogue->categoryLength(category) : 0;
+    const long long score = game.db ? game.db->getScore(category) : 1;
+    currentWord = static_cast<int>(std::clamp<long long>(score, 1, total + 1LL));
+
+    NodePtr screen;
+    std::optional<PuzzleLookup> puzzle;
+    if (currentWord <= total) puzzle = game.catalogue->lookup(category, currentWord, game.language);
+    if (!puzzle) {
+        theWordKey.clear();
+        screen = newCompletedGroup(game, CompletedOptions{category, weak_from_this()});
+    } else if (!puzzle->record) {
+        // Not reachable with a complete catalogue: keep the current screen rather than show a
+        // puzzle without an answer.
+        game.print("category: no record for " + puzzle->key + " in " + game.language);
+        return;
+    } else {
+        theWordKey = puzzle->key;
+        QuestionParams p;
+        p.word = puzzle->record->word;
+        p.letters = puzzle->record->letters;
+        p.wordKey = puzzle->key;
+        p.category = category;
+        p.categoryLength = total;
+        p.number = p.level = currentWord;
+        for (const CreditEntry& c : puzzle->credits)
+            p.creditName.push_back(PhotoCredit{c.name, c.site});
+        p.creditSite = p.creditName;
+        p.parentG = weak_from_this();
+        screen = newQuestionGroup(game, p);
+    }
+    if (!screen) return;
+    insert(screen);
+    NodePtr old = q.lock();
+    prev = old;
+    q = screen;
+    animateSlides(game, old, screen, "left");
+}
+
+std::shared_ptr<CategoryView> showCategory(Game& game, const ShowCategoryOptions& opt) {
+    // Pending delayed sounds and repeating reminders of the previous screens go now.
+    game.tm().cancelAll();
+    auto view = std::make_shared<CategoryView>(game, opt.category);
+    trackEvent(game, "showCategory_" + opt.category, "game");
+    trackEvent(game, "showCategory", "game");
+    setMode(game, "quiz");
+    std::weak_ptr<CategoryView> ref = view;
+    game.options.nextQuestion = [ref] {
+        if (auto v = ref.lock(); v && !v->isRemoved()) v->nextQuestion();
+    };
+    view->nextQuestion();
+    return view;
+}
+
+}  // namespace kb

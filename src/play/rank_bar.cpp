@@ -1,0 +1,297 @@
+#include "play/rank_bar.h"
+
+#include <algorithm>
+#include <string>
+
+#include "content/lang.h"
+#include "frame/game.h"
+#include "play/top_bar.h"
+#include "toolkit/effects.h"
+#include "toolkit/scaling.h"
+#include "toolkit/sparkles.h"
+#include "toolkit/text_layout.h"
+
+namespace kb {
+
+namespace {
+// The plate is 44 points high; the meter sits 4 points above its centre line.
+constexpr double kPlateH = 44;
+constexpr double kMeterY = kPlateH / 2 - 4;
+constexpr double kFillW = 90;
+constexpr double kSideX = 146;
+
+TweenParams ease(double ms, Easing e, std::function<void()> done = {}) {
+    TweenParams p;
+    p.time = ms;
+    p.easing = e;
+    p.onComplete = std::move(done);
+    return p;
+}
+
+// The status text with its placeholders filled in.
+std::string statusText(Game& game, const RankValues& v) {
+    const std::string rankName = game.lang->get("bar_rank_" + std::to_string(v.currentRank));
+    return fillPlaceholders(game.lang->get("bar_status"), {{"XQUESTIONSX", v.currentObjectNo},
+                                                           {"XQUESTIONSTOTALX", v.totalObjectsNo},
+                                                           {"XRANKX", rankName},
+                                                           {"XLEVELX", v.currentLevel},
+                                                           {"XLEVELSTOTALX", v.totalLevels},
+                                                           {"XLEVELSLEFTX", v.levelsNeeded}});
+}
+}  // namespace
+
+RankBar::RankBar(Game& game)
+    : Node(Kind::Group), game_(game), values_(std::make_shared<RankValues>()) {
+    name = "rankbar";
+}
+
+void RankBar::build(const RankValues& v) {
+    *values_ = v;
+    Resources& res = game_.res();
+    const double sw = game_.device.sw;
+    if (NodePtr plate = newImageRect(res, this, "images/rank_plate.png", sw, kPlateH)) {
+        plate->anchorY = 0;
+        plate->name = "rankbar.plate";
+    }
+    if (NodePtr frame = newImageRect(res, this, "images/rank_barplate.png", 112, 22)) {
+        frame->y = kMeterY + 1;
+        frame->name = "rankbar.meterframe";
+    }
+    if (NodePtr fill = newImageRect(res, this, "images/rank_bar.png", kFillW, 16)) {
+        fill->anchorX = 0;
+        fill->x = -kFillW / 2;
+        fill->y = kMeterY;
+        fill->name = "rankbar.fill";
+        fill_ = fill;
+    }
+    for (int side = 0; side < 2; ++side) {
+        NodePtr cap = newImageRect(res, this, "images/rank_barend.png", 8, 16);
+        if (!cap) continue;
+        cap->x = -kFillW / 2;
+        cap->y = kMeterY;
+        if (side == 1) {
+            cap->xScale = -1;  // the right cap is the left one mirrored
+            cap->name = "rankbar.rightcap";
+            rightCap_ = cap;
+        } else {
+            cap->name = "rankbar.leftcap";
+            leftCap_ = cap;
+        }
+    }
+    if (NodePtr icon = newImageRect(res, this, "images/rank_rankicon.png", 20, 20)) {
+        icon->x = -kSideX, icon->y = kMeterY;
+        icon->name = "rankbar.rankicon";
+    }
+    if (NodePtr icon = newImageRect(res, this, "images/rank_lvlicon.png", 20, 20)) {
+        icon->x = kSideX, icon->y = kMeterY;
+        icon->name = "rankbar.levelicon";
+    }
+    buildRankName();
+    buildLevelCaption();
+    buildObjectNo();
+
+    // The meter toggles the status box; the area stays touchable though it is invisible.
+    NodePtr area = newRect(this, 0, kPlateH / 2 - 6, 120, 28);
+    area->alpha = 0;
+    area->isHitTestable = true;
+    area->name = "rankbar.meterarea";
+    NodeRef self = weak_from_this();
+    area->setTouchListener([self](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended)
+            if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->toggleStatusBox();
+        return true;
+    });
+
+    // Meter at its fill at once, without animation.
+    const double f = std::clamp(v.rankBarScale, 0, 100) / 100.0;
+    if (auto fill = fill_.lock()) fill->xScale = f, fill->alpha = v.rankBarScale < 1 ? 0 : 1;
+    if (auto cap = rightCap_.lock()) cap->x = -kFillW / 2 + kFillW * f;
+    for (NodeRef r : {leftCap_, rightCap_})
+        if (auto cap = r.lock()) cap->alpha = v.rankBarScale < 1 ? 0 : 1;
+}
+
+void RankBar::replaceCaption(NodeRef& slot, const NodePtr& fresh) {
+    if (auto old = slot.lock()) old->removeSelf();
+    slot = fresh;
+    popEffect(game_, fresh.get());
+}
+
+void RankBar::buildRankName() {
+    const std::string text =
+        makeUppercase(game_.lang->get("bar_rank_" + std::to_string(values_->currentRank)));
+    auto t = newText(game_.res(), this, text, -kSideX + 10 + 2, kMeterY - 1,
+                     game_.options.headlineFont, 16);
+    scaleToBox(t.get(), 72, std::nullopt);
+    t->anchorX = 0;
+    t->name = "rankbar.rankname";
+    replaceCaption(rankName_, t);
+}
+
+void RankBar::buildLevelCaption() {
+    const std::string text =
+        makeUppercase(game_.lang->get("bar_level") + "  " + std::to_string(values_->currentLevel));
+    auto t = newText(game_.res(), this, text, 0, kMeterY, game_.options.headlineFont, 14);
+    t->name = "rankbar.level";
+    replaceCaption(levelCaption_, t);
+}
+
+void RankBar::buildObjectNo() {
+    auto t = newText(game_.res(), this, std::to_string(values_->currentObjectNo), kSideX - 10 - 2,
+                     kMeterY - 1, game_.options.headlineFont, 16);
+    scaleToBox(t.get(), 72, std::nullopt);
+    t->anchorX = 1;
+    t->name = "rankbar.objectno";
+    replaceCaption(objectNo_, t);
+}
+
+void RankBar::scaleBar(int percent) {
+    const double f = std::clamp(percent, 0, 100) / 100.0;
+    const double visible = percent < 1 ? 0 : 1;
+    Scheduler& s = game_.timer();
+    // The meter's animation uses the engine's default tween length.
+    const double ms = TweenParams().time;
+    if (auto fill = fill_.lock()) {
+        TweenParams p = ease(ms, Easing::InOutQuad);
+        p.to.alpha = visible, p.to.xScale = f;
+        s.to(fill, p);
+    }
+    if (auto cap = rightCap_.lock()) {
+        TweenParams p = ease(ms, Easing::InOutQuad);
+        p.to.x = -kFillW / 2 + kFillW * f, p.to.alpha = visible;
+        s.to(cap, p);
+    }
+    if (auto cap = leftCap_.lock()) {
+        TweenParams p = ease(ms, Easing::InOutQuad);
+        p.to.alpha = visible;
+        s.to(cap, p);
+    }
+}
+
+void RankBar::update(const RankValues& v) {
+    *values_ = v;
+    NodeRef self = weak_from_this();
+    auto later = [this, self](double ms, void (RankBar::*step)()) {
+        game_.timer().after(
+            ms,
+            [self, step] {
+                if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) (bar.get()->*step)();
+            },
+            self);
+    };
+    later(200, &RankBar::buildRankName);
+    game_.timer().after(
+        400,
+        [self] {
+            if (auto bar = std::static_pointer_cast<RankBar>(self.lock()))
+                bar->scaleBar(bar->values_->rankBarScale);
+        },
+        self);
+    later(600, &RankBar::buildLevelCaption);
+    later(800, &RankBar::buildObjectNo);
+
+    SparkleSwipeOptions o;
+    o.w = 1.4 * game_.device.sw;
+    o.h = 20;
+    o.sparklew = 100;
+    o.amount = 20;
+    o.time = 120;
+    o.anitime = 1200;
+    if (NodePtr swipe = createSparkleSwipe(game_, o)) {
+        insert(swipe);
+        swipe->y = kMeterY;
+    }
+}
+
+void RankBar::show() {
+    Scheduler& s = game_.timer();
+    s.cancelTween(slideY_);
+    s.cancelTween(slideAlpha_);
+    NodePtr self = shared_from_this();
+    TweenParams fade = ease(40, Easing::Linear);
+    fade.to.alpha = 1.0;
+    slideAlpha_ = s.to(self, fade);
+    TweenParams slide = ease(400, Easing::OutBounce);
+    slide.to.y = kShownTop;
+    slideY_ = s.to(self, slide);
+}
+
+void RankBar::hide() {
+    Scheduler& s = game_.timer();
+    s.cancelTween(slideY_);
+    s.cancelTween(slideAlpha_);
+    slideAlpha_ = 0;
+    TweenParams slide = ease(400, Easing::InOutQuad);
+    slide.to.y = kHiddenTop, slide.to.alpha = 0.0;
+    slideY_ = s.to(shared_from_this(), slide);
+}
+
+void RankBar::toggleStatusBox() {
+    if (statusIsShown())
+        hideStatusBox(200);
+    else
+        showStatusBox();
+}
+
+void RankBar::showStatusBox() {
+    if (statusIsShown()) return;
+    Options& o = game_.options;
+    const std::string text = statusText(game_, *values_);
+    NodePtr box = newGroup(this);
+    box->name = "rankbar.status";
+    NodePtr shade =
+        autoWrappedText(game_, text, o.appFont, 18, Color::rgb(0, 0, 0), 300, false, 21);
+    NodePtr light =
+        autoWrappedText(game_, text, o.appFont, 18, Color::rgb(255, 255, 255), 300, false, 21);
+    const double textH = light ? light->contentBounds().h : 0;
+    NodePtr plate = newRect(box.get(), 0, (textH + 20) / 2, game_.device.sw + 4, textH + 20);
+    plate->tint = Color{0, 0, 0, 160};
+    plate->strokeColor = Color{255, 255, 255, 160};
+    plate->strokeWidth = 1;
+    if (shade) {
+        box->insert(shade);
+        shade->x = 1, shade->y = (textH + 20) / 2 + 2;
+        shade->alpha = 0.6;
+    }
+    if (light) {
+        box->insert(light);
+        light->x = 0, light->y = (textH + 20) / 2;
+    }
+    // Its top centre sits 12 points above the plate's bottom edge.
+    box->y = kPlateH - 12;
+    box->alpha = 0;
+    box->isHitTestable = true;
+    statusBox_ = box;
+    NodeRef self = weak_from_this();
+    box->setTouchListener([self](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended)
+            if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->hideStatusBox(200);
+        return true;
+    });
+    TweenParams fadeIn = ease(600, Easing::Linear);
+    fadeIn.to.alpha = 1.0;
+    game_.timer().to(box, fadeIn);
+    statusTimer_ = game_.timer().after(
+        5000,
+        [self] {
+            if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->hideStatusBox(600);
+        },
+        box);
+}
+
+void RankBar::hideStatusBox(double fadeMs) {
+    NodePtr box = statusBox_.lock();
+    if (!box) return;
+    game_.timer().cancel(statusTimer_);
+    statusBox_.reset();
+    // The box no longer counts as shown while it fades, so the next tap opens a fresh one.
+    box->setTouchListener({});
+    game_.timer().cancelTweensOf(box.get());
+    NodeRef ref = box;
+    TweenParams fadeOut = ease(fadeMs, Easing::Linear, [ref] {
+        if (auto b = ref.lock()) b->removeSelf();
+    });
+    fadeOut.to.alpha = 0.0;
+    game_.timer().to(box, fadeOut);
+}
+
+}  // namespace kb
