@@ -17,7 +17,8 @@ using TweenId = uint64_t;
 
 // Target values of a tween; absent fields are left alone.
 struct TweenProps {
-    std::optional<double> x, y, alpha, xScale, yScale, rotation, width, height;
+    // Default initialisers let callers name only the fields they animate.
+    std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{}, rotation{}, width{}, height{};
 };
 
 struct TweenParams {
