@@ -1,0 +1,478 @@
+#include "tools/content_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/catalogue.h"
+#include "content/lang.h"
+#include "helpers/headless_game.h"
+#include "platform/atomic_file.h"
+#include "tools/tool_runner.h"
+
+namespace kb {
+namespace {
+
+const std::string kHyphens(46, '-');
+const std::string kUnderscores(47, '_');
+
+// The report as the file holds it: every line after a line break, and one final line break.
+std::string report(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n" + line;
+    return text + "\n";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos) return lines;
+        at = end + 1;
+    }
+}
+
+// A letter source with a fixed clock and a shuffle that leaves the bag in table order, so a
+// pool is the first letters of the weight table ("aaaaaaaaaaabbbbbcccc" in English).
+LetterPoolSource orderedSource() {
+    LetterPoolSource s;
+    s.nowSeconds = [] { return std::int64_t{1'700'000'000}; };
+    s.shuffle = [](std::vector<std::string>&, std::uint32_t) {};
+    return s;
+}
+
+// A small catalogue holding one of each problem the checks look for: a 15-letter answer (with
+// a space that does not count), a 14-letter one, a 12-byte pool, a key without a record and
+// without photos, a missing credit and a credit without a site. The first three keys have
+// photos in the shipped assets.
+class ContentToolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game().options.categories = {"arcade"};
+        auto c = std::make_shared<Catalogue>();
+        c->contentMaster["arcade"] = {"arcade_appletree", "arcade_key", "arcade_bread",
+                                      "arcade_nophoto"};
+        c->contentNames["en"] = {
+            {"arcade_appletree", {"cherry tree", "abcdefghijklmnopqrst"}},
+            {"arcade_key", {"abcdefg hijklmno", "abcdefghijklmnopqrst"}},
+            {"arcade_bread", {"abcdefghijklmn", "abcdefghijkl"}},
+        };
+        c->contentCredits = {
+            {"arcade_appletree", {{"Ann ", "Site A"}, {"Bob ", "Site B"}}},
+            {"arcade_key", {{"Cy ", "Site C"}}},
+            {"arcade_bread", {{"Di ", ""}, {"Ed ", "Site E"}}},
+        };
+        game().catalogue = c;
+        tools = std::make_unique<ContentTools>(game(), orderedSource());
+    }
+    Game& game() { return g.game(); }
+    Catalogue& catalogue() { return *game().catalogue; }
+    std::string debugFile() { return readWholeFile(debugFilePath(game())).value_or("<no file>"); }
+
+    test::HeadlessGame g;
+    std::unique_ptr<ContentTools> tools;
+};
+
+TEST_F(ContentToolsTest, CheckContentReportsLongEmptyMissingAndShortPools) {
+    tools->checkContent("en");
+    EXPECT_EQ(debugFile(), report({
+                               kHyphens,
+                               "Debug report: en",
+                               kUnderscores,
+                               "",
+                               "CATEGORY: arcade",
+                               "",
+                               "abcdefg hijklmno",
+                               "",
+                               "******* PROBLEM FOUND *******",
+                               "",
+                               "Missing words:",
+                               "arcade_key",
+                               "arcade_nophoto",
+                               "arcade_nophoto",
+                               "",
+                               "Words with not enough letters:",
+                               "arcade_bread",
+                               "arcade_nophoto",
+                               "",
+                               "Content: 5/4 (Letter combos: 2/4)",
+                               "Problems found: 5",
+                               kUnderscores,
+                               "",
+                               kHyphens,
+                           }));
+}
+
+TEST_F(ContentToolsTest, CheckContentCases) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> keys;
+        std::vector<std::string> expectedBody;  // the lines between the heading and the rule
+    };
+    const std::vector<Case> cases = {
+        {"all good",
+         {"arcade_appletree"},
+         {"Content: 1/1 (Letter combos: 1/1)", "Problems found: 0"}},
+        {"a 14-letter answer passes",
+         {"arcade_appletree", "arcade_bread"},
+         {"******* PROBLEM FOUND *******", "", "Words with not enough letters:", "arcade_bread", "",
+          "Content: 2/2 (Letter combos: 1/2)", "Problems found: 1"}},
+        // A missing record alone is counted once as a word, so no "Missing words:" section.
+        {"a missing record alone",
+         {"arcade_appletree", "arcade_nophoto"},
+         {"", "******* PROBLEM FOUND *******", "", "Words with not enough letters:",
+          "arcade_nophoto", "", "Content: 2/2 (Letter combos: 1/2)", "Problems found: 3"}},
+        {"a 15-letter answer",
+         {"arcade_key"},
+         {"abcdefg hijklmno", "******* PROBLEM FOUND *******", "", "Missing words:", "arcade_key",
+          "", "Content: 2/1 (Letter combos: 1/1)", "Problems found: 1"}},
+        {"an empty category", {}, {"Content: 0/0 (Letter combos: 0/0)", "Problems found: 0"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(debugFilePath(game()));
+        catalogue().contentMaster["arcade"] = c.keys;
+        tools->checkContent("en");
+        std::vector<std::string> expected = {kHyphens, "Debug report: en", kUnderscores,
+                                             "",       "CATEGORY: arcade", ""};
+        expected.insert(expected.end(), c.expectedBody.begin(), c.expectedBody.end());
+        expected.insert(expected.end(), {kUnderscores, "", kHyphens});
+        EXPECT_EQ(debugFile(), report(expected)) << c.name;
+    }
+}
+
+TEST_F(ContentToolsTest, CheckContentWithoutALanguageReportsEnglishAndAnEmptyWordTwice) {
+    catalogue().contentMaster["arcade"] = {"arcade_appletree"};
+    catalogue().contentNames["en"]["arcade_appletree"].word = " ";
+    tools->checkContent();
+    const std::vector<std::string> lines = splitLines(debugFile());
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Debug report: en");
+    // A word of spaces only is present but empty: counted twice and listed.
+    EXPECT_NE(debugFile().find("Missing words:\narcade_appletree\n"), std::string::npos);
+    EXPECT_NE(debugFile().find("Content: 2/1 (Letter combos: 1/1)"), std::string::npos);
+}
+
+TEST_F(ContentToolsTest, CheckImagesListsPhotosThatCannotBeLoaded) {
+    tools->checkImages();
+    EXPECT_EQ(debugFile(), report({kHyphens, "Image report: ", kUnderscores, "", "Category: arcade",
+                                   "6/8 files found!", "Missing:",
+                                   "arcade_nophoto_1, arcade_nophoto_2, ", "", kHyphens}));
+
+    // With every photo there, nothing is listed as missing.
+    std::filesystem::remove(debugFilePath(game()));
+    catalogue().contentMaster["arcade"] = {"arcade_appletree"};
+    tools->checkImages();
+    EXPECT_EQ(debugFile(), report({kHyphens, "Image report: ", kUnderscores, "", "Category: arcade",
+                                   "2/2 files found!", "", kHyphens}));
+}
+
+TEST_F(ContentToolsTest, CheckCreditsExaminesBothEntriesOfEveryPuzzle) {
+    tools->checkCredits();
+    EXPECT_EQ(
+        debugFile(),
+        report({kHyphens, "Credits: ", kUnderscores, "", "Category: arcade", "4/8 files found!",
+                "Missing:", "arcade_key_2, arcade_bread_1, arcade_nophoto_1, arcade_nophoto_2, ",
+                "", kHyphens}));
+}
+
+TEST_F(ContentToolsTest, CheckForDoublesReportsTheSecondOccurrenceInAnyCategory) {
+    game().options.categories = {"arcade", "easy"};
+    catalogue().contentMaster["arcade"] = {"arcade_appletree", "arcade_key", "arcade_appletree"};
+    catalogue().contentMaster["easy"] = {"easy_sun", "arcade_key", "easy_sun", "easy_sun"};
+    tools->checkForDoubles();
+    EXPECT_EQ(debugFile(), report({kHyphens, "Doubles: ", kUnderscores, "", "Category: arcade",
+                                   "DOUBLE FOUND: arcade_appletree", "", "Category: easy",
+                                   "DOUBLE FOUND: arcade_key", "DOUBLE FOUND: easy_sun",
+                                   "DOUBLE FOUND: easy_sun", "", kHyphens}));
+}
+
+TEST_F(ContentToolsTest, TestTextKeysListsEnglishKeysEachLanguageLacks) {
+    game().lang->languages = {
+        {"en", {{"a_key", "A"}, {"b_key", "B"}, {"c_key", "C"}}},
+        {"de", {{"a_key", "A"}, {"b_key", "B"}, {"c_key", "C"}, {"extra", "E"}}},
+        {"nl", {{"b_key", "B"}}},
+    };
+    tools->testTextKeys();
+    std::vector<std::string> expected = {kHyphens,
+                                         "TEXTKEYS: ",
+                                         kUnderscores,
+                                         "",
+                                         "en: ",
+                                         "Problems: 0",
+                                         "",
+                                         "",
+                                         "de: ",
+                                         "Problems: 0",
+                                         "",
+                                         "",
+                                         "nl: ",
+                                         "Problems: 2",
+                                         "a_key, c_key, ",
+                                         ""};
+    // Languages without a table lack every key.
+    for (const char* code : {"fr", "no", "da", "sv"})
+        expected.insert(expected.end(),
+                        {std::string(code) + ": ", "Problems: 3", "a_key, b_key, c_key, ", ""});
+    expected.push_back(kHyphens);
+    EXPECT_EQ(debugFile(), report(expected));
+}
+
+TEST_F(ContentToolsTest, GenerateContentFileWritesASkeletonOfEveryKey) {
+    catalogue().contentMaster["arcade"] = {"arcade_appletree", "arcade_key"};
+    tools->generateContentFile("en");
+    EXPECT_EQ(debugFile(), report({
+                               "contentNames[\"en\"] = {",
+                               "",
+                               "\t-- ARCADE",
+                               "\tarcade_appletree = {",
+                               "\t\tword = \"arcade_appletree\",",
+                               "\t\tletters = \"aaaaaaaaaaabbbbbcccc\",",
+                               "\t},",
+                               "",
+                               "\tarcade_key = {",
+                               "\t\tword = \"arcade_key\",",
+                               "\t\tletters = \"aaaaaaaaaaabbbbbcccc\",",
+                               "\t},",
+                               "",
+                               "}",
+                           }));
+}
+
+TEST_F(ContentToolsTest, GenerateContentFileLang222PairsKeysWithWords) {
+    tools->generateContentFileLang222("fr", {"arcade_a", "arcade_b", "arcade_c", "arcade_d"},
+                                      {"pomme", "", "crème brûlée"});
+    EXPECT_EQ(debugFile(), report({
+                               "contentNames[\"fr\"] = {",
+                               "",
+                               "\t[\"arcade_a\"] = {",
+                               "\t\tword = \"pomme\",",
+                               "\t\tletters = \"aaaaaaabcccdddeeeeee\",",
+                               "\t},",
+                               "",
+                               "\t[\"arcade_c\"] = {",
+                               "\t\tword = \"crème brûlée\",",
+                               "\t\tletters = \"aaaaaaabcccdddeeeeee\",",
+                               "\t},",
+                               "",
+                               "}",
+                           }));
+}
+
+TEST_F(ContentToolsTest, GeneratorsWriteNothingForALanguageWithoutWeights) {
+    tools->generateContentFile("xx");
+    tools->generateContentFileLang222("xx", {"arcade_a"}, {"a"});
+    EXPECT_FALSE(std::filesystem::exists(debugFilePath(game())));
+    // A table without a shipped catalogue still has pools.
+    tools->generateContentFileLang222("pt", {"arcade_a"}, {"maçã"});
+    EXPECT_NE(debugFile().find("\t\tword = \"maçã\","), std::string::npos);
+}
+
+TEST_F(ContentToolsTest, GenerateCreditsFileWritesOneEntryPerPuzzle) {
+    tools->generateCreditsFile();
+    EXPECT_EQ(debugFile(),
+              report({
+                  kHyphens,
+                  "CREDITS FILE: ",
+                  kUnderscores,
+                  "",
+                  "arcade_appletree = { [1] = { name = 'Ann ', site = 'Site A' },   [2] = { name "
+                  "= 'Bob ', site = 'Site B' },},",
+                  "arcade_key = { [1] = { name = 'Cy ', site = 'Site C' },},",
+                  "arcade_bread = { [1] = { name = 'Di ', site = '' },   [2] = { name = 'Ed ', "
+                  "site = 'Site E' },},",
+                  "arcade_nophoto = { },",
+                  kHyphens,
+              }));
+}
+
+TEST(CreditEntryLine, ConvertsUpToFourPairsAndToleratesShortLines) {
+    struct Case {
+        std::string line, expected;
+    };
+    const std::vector<Case> cases = {
+        {"k\tA\ta", "k = { [1] = { name = 'A', site = 'a' },},"},
+        {"k\tA\ta\tB", "k = { [1] = { name = 'A', site = 'a' },},"},
+        {"k\tA\ta\tB\tb\tC\tc\tD\td\tE\te",
+         "k = { [1] = { name = 'A', site = 'a' },   [2] = { name = 'B', site = 'b' },   [3] = { "
+         "name = 'C', site = 'c' },   [4] = { name = 'D', site = 'd' },},"},
+        {"k", "k = { },"},
+        {"", " = { },"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(creditEntryLine(c.line), c.expected) << c.line;
+}
+
+TEST_F(ContentToolsTest, ReleaseCheckRunsItsChecksInOrderWithoutTheDoubles) {
+    tools->releaseCheck();
+    std::vector<std::string> titles;
+    const std::vector<std::string> lines = splitLines(debugFile());
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i - 1] == kHyphens && i + 1 < lines.size() && lines[i + 1] == kUnderscores)
+            titles.push_back(lines[i]);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Image report: ", "Debug report: en", "Debug report: de",
+                          "Debug report: da", "Debug report: nl", "Debug report: fr",
+                          "Debug report: no", "Debug report: sv", "TEXTKEYS: ", "Credits: "}));
+}
+
+TEST_F(ContentToolsTest, PrintToFileAppendsWithALineBreak) {
+    EXPECT_TRUE(printToFile(game(), "first"));
+    EXPECT_TRUE(printToFile(game(), "zweite Zeile æøå"));
+    EXPECT_EQ(debugFile(), "first\nzweite Zeile æøå\n");
+
+    // A documents directory that cannot take the file is reported, not fatal.
+    game().paths.documents = game().paths.documents / "missing" / "deeper";
+    EXPECT_FALSE(printToFile(game(), "lost"));
+}
+
+TEST_F(ContentToolsTest, PoolsComeFromTheLanguagesBag) {
+    ContentTools fresh(game());
+    const std::string pool = fresh.getRandomLetters();
+    EXPECT_EQ(utf8Length(pool), 20u);
+    for (char c : pool) {
+        EXPECT_TRUE(c >= 'a' && c <= 'y') << pool;
+        EXPECT_TRUE(c != 'q' && c != 'x') << pool;
+    }
+    EXPECT_EQ(fresh.getRandomLetters(20, "xx"), "");
+    EXPECT_EQ(utf8Length(fresh.getRandomLetters(5, "da")), 5u);
+}
+
+TEST(ContentToolsLoading, LoadingTheToolsStartsAFreshReportFile) {
+    struct Case {
+        bool releaseBuild;
+        bool kept;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        test::TempDir documents;
+        std::ofstream(documents.path() / "DEBUG.txt") << "old report\n";
+        test::HeadlessGame g({.releaseBuild = c.releaseBuild}, &documents.path());
+        EXPECT_EQ(std::filesystem::exists(documents.path() / "DEBUG.txt"), c.kept)
+            << (c.releaseBuild ? "release" : "test") << " flavour";
+    }
+    // Nothing to delete is no error.
+    test::HeadlessGame g;
+    loadContentTools(g.game());
+    EXPECT_FALSE(std::filesystem::exists(debugFilePath(g.game())));
+}
+
+TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
+    test::HeadlessGame g;
+    ContentTools(g.game()).releaseCheck();
+    const std::string text = readWholeFile(debugFilePath(g.game())).value_or("");
+    EXPECT_EQ(text.find("PROBLEM FOUND"), std::string::npos);
+    EXPECT_EQ(text.find("Missing"), std::string::npos);
+    const std::vector<std::string> lines = splitLines(text);
+    int perfectLanguages = 0, textLanguages = 0, fullCounts = 0;
+    for (const std::string& line : lines) {
+        perfectLanguages += line == "Content: 199/199 (Letter combos: 199/199)";
+        textLanguages += line == "Problems: 0";
+        fullCounts += line == "398/398 files found!";
+    }
+    EXPECT_EQ(perfectLanguages, 7);
+    EXPECT_EQ(textLanguages, 7);
+    EXPECT_EQ(fullCounts, 2);  // photos and credits
+
+    std::filesystem::remove(debugFilePath(g.game()));
+    ContentTools(g.game()).checkForDoubles();
+    EXPECT_EQ(readWholeFile(debugFilePath(g.game())).value_or("").find("DOUBLE"),
+              std::string::npos);
+}
+
+TEST(ScreenShotButton, AnInvisibleTopAreaThatWritesTheScreenOnRelease) {
+    test::HeadlessGame g;
+    Game& game = g.game();
+    NodePtr button = ContentTools(game).createScreenShotButton();
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isVisible);
+    EXPECT_TRUE(button->isHitTestable);
+    EXPECT_DOUBLE_EQ(button->x, 160);
+    EXPECT_DOUBLE_EQ(button->y, 25);
+    EXPECT_DOUBLE_EQ(button->width(), 100);
+    EXPECT_DOUBLE_EQ(button->height(), 50);
+
+    const auto shot = [&](int n) {
+        return g.documents() / ("screenshot_" + std::to_string(n) + ".png");
+    };
+    g.tap(160, 70);  // below the area
+    g.tap(40, 10);   // beside it
+    EXPECT_FALSE(std::filesystem::exists(shot(1)));
+    game.stage().touch(TouchPhase::Began, 0, 160, 10);
+    EXPECT_FALSE(std::filesystem::exists(shot(1)));
+    game.stage().touch(TouchPhase::Ended, 0, 160, 10);
+    EXPECT_TRUE(std::filesystem::exists(shot(1)));
+    g.tap(200, 45);
+    EXPECT_TRUE(std::filesystem::exists(shot(2)));
+}
+
+TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inReport;  // a line the report must hold when the tool ran
+    };
+    const std::vector<Case> cases = {
+        {{"checkContent", "de"}, 0, "Debug report: de"},
+        {{"checkContent"}, 0, "Debug report: en"},
+        {{"checkImages"}, 0, "Image report: "},
+        {{"checkCredits"}, 0, "Credits: "},
+        {{"checkForDoubles"}, 0, "Doubles: "},
+        {{"testTextKeys"}, 0, "TEXTKEYS: "},
+        {{"releaseCheck"}, 0, "Debug report: sv"},
+        {{"generateContentFile", "fr"}, 0, "contentNames[\"fr\"] = {"},
+        {{"generateContentFileLang222", "da"}, 0, "\t[\"arcade_appletree\"] = {"},
+        {{"generateContentFileLang222", "nl", "arcade_x", "appel taart"},
+         0,
+         "\t\tword = \"appel taart\","},
+        {{"generateCreditsFile"}, 0, "CREDITS FILE: "},
+        {{"printToFile", "hello", "there"}, 0, "hello there"},
+        {{"getRandomLetters", "5", "sv"}, 0, ""},
+        {{}, 2, ""},
+        {{"nosuchtool"}, 2, ""},
+        {{"checkContent", "xx"}, 2, ""},
+        {{"checkContent", "en", "de"}, 2, ""},
+        {{"checkImages", "extra"}, 2, ""},
+        {{"generateContentFile"}, 2, ""},
+        {{"generateContentFile", "xx"}, 2, ""},
+        {{"generateContentFileLang222", "fr", "lonely_key"}, 2, ""},
+        {{"getRandomLetters", "abc"}, 2, ""},
+        {{"getRandomLetters", "0"}, 2, ""},
+        {{"getRandomLetters", "-3"}, 2, ""},
+        {{"getRandomLetters", "20", "xx"}, 2, ""},
+    };
+    test::HeadlessGame g;
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        std::filesystem::remove(debugFilePath(g.game()));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = runContentTool(g.game(), c.args);
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << name;
+        if (status != 0) continue;
+        // A run ends by naming the report file.
+        EXPECT_NE(out.find(debugFilePath(g.game()).string() + "\n"), std::string::npos) << name;
+        if (!c.inReport.empty()) {
+            const std::string text = readWholeFile(debugFilePath(g.game())).value_or("");
+            EXPECT_NE(text.find(c.inReport + "\n"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(ContentToolRunner, GetRandomLettersPrintsThePool) {
+    test::HeadlessGame g;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(runContentTool(g.game(), {"getRandomLetters", "7", "da"}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string pool = out.substr(0, out.find('\n'));
+    EXPECT_EQ(utf8Length(pool), 7u) << out;
+}
+
+}  // namespace
+}  // namespace kb
