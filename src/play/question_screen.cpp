@@ -1,38 +1,413 @@
 #include "play/question_screen.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "content/lang.h"
 #include "frame/game.h"
+#include "frame/seams.h"
+#include "play/answer_row.h"
+#include "play/hints.h"
+#include "play/keyboard.h"
+#include "play/keyboard_letters.h"
+#include "play/level_situation.h"
+#include "play/photo_frames.h"
+#include "play/top_bar.h"
+#include "play/tutorial.h"
+#include "play/win_panel.h"
+#include "storage/player_store.h"
+#include "toolkit/analytics.h"
+#include "toolkit/sound.h"
 
 namespace kb {
+
+namespace {
+
+// The next position, without wrapping at the top of the number range.
+int nextPosition(int number) {
+    return number < std::numeric_limits<int>::max() ? number + 1 : number;
+}
+
+std::string joined(const std::vector<std::string>& chars) {
+    std::string s;
+    for (auto& c : chars) s += c;
+    return s;
+}
+
+std::string storyUrl(Game& game, const std::string& object, const std::string& id) {
+    return game.options.storyObjectHost + "/apps/" + game.options.fbAppNameSpace +
+           "/index.php?o=" + object + "&i=" + id;
+}
+
+std::shared_ptr<QuestionScreen> selfOf(QuestionScreen& s) {
+    return std::static_pointer_cast<QuestionScreen>(s.shared_from_this());
+}
+
+}  // namespace
 
 QuestionScreen::QuestionScreen(Game& g, QuestionParams p)
     : Node(Kind::Group), game(g), params(std::move(p)) {}
 
-void QuestionScreen::inputLetter(const std::string&, const NodePtr&, std::optional<int>) {}
-void QuestionScreen::checkIfDone() {}
-void QuestionScreen::showWinGroup() {}
-void QuestionScreen::animateOut() {}
-bool QuestionScreen::typeLetter(const std::string&) {
+void QuestionScreen::inputLetter(const std::string& value, const NodePtr& source,
+                                 std::optional<int> position) {
+    auto row = wc.lock();
+    if (!row) return;
+    AnswerPosition* target = position ? row->position(*position) : row->leftmostEmpty();
+    // A full row takes no letter; the key keeps its place on the keyboard.
+    if (!target) return;
+    auto key = std::dynamic_pointer_cast<LetterKey>(source);
+    if (key) key->hide();
+    // A position given by a reveal has been cleared by it; should a tile still sit there,
+    // it goes back to its key rather than disappearing under the new one.
+    if (auto old = target->childTile.lock(); old && old->tileSelfRemover)
+        old->tileSelfRemover(true);
+
+    auto tile = createTile(game, value);
+    tile->originalTile = source;
+    tile->parentTile = std::static_pointer_cast<AnswerPosition>(target->shared_from_this());
+    target->isEmpty = false;
+    target->childTile = tile;
+    target->tileValue = value;
+    target->insert(tile);
+    tile->xScale = tile->yScale = 0.2;
+    TweenParams pop;
+    pop.time = 400;
+    pop.easing = Easing::OutElastic;
+    pop.to.xScale = 1;
+    pop.to.yScale = 1;
+    game.timer().to(tile, pop);
+
+    std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
+    std::weak_ptr<LetterTile> tileRef = tile;
+    tile->tileSelfRemover = [screenRef, tileRef](bool restore) {
+        auto s = screenRef.lock();
+        auto t = tileRef.lock();
+        if (!s || !t) return;
+        auto pos = t->parentTile.lock();
+        t->removeSelf();
+        if (restore) {
+            if (auto k = std::dynamic_pointer_cast<LetterKey>(t->originalTile.lock())) {
+                k->show();
+                k->pop();
+            }
+        }
+        s->canAddLetters = true;
+        if (pos && pos->childTile.lock() == t) {
+            pos->childTile.reset();
+            pos->isEmpty = true;
+        }
+    };
+
+    if (position) {
+        tile->lock();
+    } else {
+        tile->setTouchListener([screenRef, tileRef](const TouchEvent& e) {
+            auto s = screenRef.lock();
+            auto t = tileRef.lock();
+            if (!s || !t) return false;
+            if (e.phase == TouchPhase::Ended && s->canPressButtons) {
+                playFX(s->game, "tileback");
+                t->tileSelfRemover(true);
+            }
+            return true;
+        });
+    }
+    checkIfDone();
+}
+
+void QuestionScreen::checkIfDone() {
+    auto row = wc.lock();
+    if (!row) return;
+    std::string answer;
+    size_t filled = 0;
+    for (auto& p : row->positions) {
+        if (p->isEmpty) continue;
+        answer += p->tileValue;
+        ++filled;
+    }
+    if (filled != wordArray.size()) return;
+    canAddLetters = false;
+    // Both sides are the catalogue's lower-case text; the capitals on the tiles are display.
+    if (answer == params.word)
+        rightAnswer();
+    else
+        wrongAnswer();
+}
+
+void QuestionScreen::rightAnswer() {
+    const std::string& category = params.category;
+    const int next = nextPosition(params.number);
+    trackEvent(game, "wonWord", "game");
+    playFX(game, "correct_word");
+    std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
+    Game* g = &game;
+    game.tm().after(
+        1000, [g] { playFX(*g, "win_screen"); }, screenRef);
+
+    if (game.db) {
+        PlayerStore& db = *game.db;
+        db.updateScore(category, next);
+        db.updateCompletedScore(category, next);
+        // The level bonus is credited in the same step that moves the shared bonus position
+        // past this level end, so leaving during the wave can never lose it.
+        const auto bonusPosition = db.getBonusCompletedScore(category);
+        const bool stillDue = !categoryIsComplete && bonusPosition <= params.categoryLength &&
+                              bonusPosition <= params.level;
+        if (stillDue && !willRankUp) {
+            auto ends = game.options.levels.find(category);
+            LevelSituation s = levelSituation(
+                ends != game.options.levels.end() ? ends->second : std::vector<int>{},
+                params.level);
+            if (s.kind == LevelSituation::Kind::levelEnd) {
+                LevelBonus bonus = levelBonusFor(game.options, s.n);
+                if (bonus.reveals > 0) db.changeReveals(bonus.reveals, true);
+                if (bonus.bombs > 0) db.changeBombs(bonus.bombs, true);
+                if (bonus.coins > 0) db.changeCoins(bonus.coins, true);
+                paidLevelBonus = bonus;
+            }
+        }
+        db.updateBonusCompletedScore(category, next);
+    }
+
+    if (fbIsLoggedIn(game)) {
+        fbPostScore(game, next);
+        const std::string number = std::to_string(params.number);
+        game.timer().after(
+            100,
+            [g, number] { fbPostStory(*g, "solve", "question", storyUrl(*g, "question", number)); },
+            screenRef);
+        if (willRankUp) {
+            game.timer().after(
+                1000,
+                [g] {
+                    fbPostStory(*g, "reach", "rank",
+                                storyUrl(*g, "rank", std::to_string(g->options.currentRank)));
+                },
+                screenRef);
+        }
+    }
+
+    if (game.db) {
+        game.db->lock("clue_" + category);
+        game.db->lock("extraclue_" + category);
+    }
+    canPressButtons = false;
+    updateRankBar(game);
+    showFeedbackWord("word_correct");
+    colorWave(true);
+    const double n = static_cast<double>(wordArray.size());
+    winPanelTimer = game.timer().after(
+        40 * n + 800,
+        [screenRef] {
+            if (auto s = screenRef.lock()) s->showWinGroup();
+        },
+        screenRef);
+}
+
+void QuestionScreen::wrongAnswer() {
+    playFX(game, "wrong_word");
+    trackEvent(game, "wrongWord", "game");
+    showFeedbackWord("word_wrong");
+    colorWave(false);
+}
+
+void QuestionScreen::colorWave(bool right) {
+    auto row = wc.lock();
+    if (!row) return;
+    const double n = static_cast<double>(row->positions.size());
+    for (auto& p : row->positions) {
+        auto tile = p->childTile.lock();
+        if (!tile) continue;
+        NodePtr overlay = (right ? tile->green : tile->red).lock();
+        if (!overlay) continue;
+        game.timer().cancelTweensOf(overlay.get());
+        const double i = p->number;
+        TweenParams in;
+        in.time = 80;
+        in.delay = 40 * i - 1;
+        in.to.alpha = 1;
+        game.timer().to(overlay, in);
+        TweenParams out;
+        out.time = 80;
+        out.delay = 40 * n + 40 * i - 1;
+        out.to.alpha = 0;
+        game.timer().to(overlay, out);
+    }
+}
+
+void QuestionScreen::showFeedbackWord(const std::string& textKey) {
+    NodePtr group = newGroup(this);
+    group->name = "feedbackword";
+    group->x = game.device.cx;
+    group->y = kRowY;
+    group->alpha = 0;
+    NodePtr pair = newGroup(group.get());
+    pair->xScale = pair->yScale = 0.5;
+    const std::string text = game.lang ? game.lang->get(textKey) : textKey;
+    auto shadow = newText(game.res(), pair.get(), text, 0, 2, game.options.headlineFont, 80, 0,
+                          TextAlign::Center);
+    shadow->tint = Color::rgb(0, 0, 0);
+    auto front = newText(game.res(), pair.get(), text, 0, 0, game.options.headlineFont, 80, 0,
+                         TextAlign::Center);
+    front->name = "feedbacktext";
+
+    TweenParams grow;
+    grow.time = 800;
+    grow.easing = Easing::InOutQuad;
+    grow.to.xScale = 2;
+    grow.to.yScale = 2;
+    NodeRef groupRef = group;
+    grow.onComplete = [groupRef] {
+        if (auto gr = groupRef.lock()) gr->removeSelf();
+    };
+    game.timer().to(group, grow);
+    TweenParams fadeIn;
+    fadeIn.time = 160;
+    fadeIn.to.alpha = 1;
+    game.timer().to(group, fadeIn);
+    TweenParams fadeOut;
+    fadeOut.time = 160;
+    fadeOut.delay = 640;
+    fadeOut.to.alpha = 0;
+    game.timer().to(group, fadeOut);
+}
+
+void QuestionScreen::showWinGroup() {
+    if (auto row = hg.lock()) row->cancelAttentionTimer();
+    if (game.options.currentSlideType == "mainmenu") return;
+    // A screen that has been taken off (or is sliding out of a view that is no longer the
+    // current one) never gets a panel.
+    if (!isOnStage()) return;
+    if (auto parent = params.parentG.lock()) {
+        auto cat = game.mg.cat.lock();
+        if (cat && cat != parent) return;
+    }
+    if (winGroup.lock()) return;
+    winGroup = createWinPanel(game, *this);
+}
+
+void QuestionScreen::animateOut() {
+    TweenParams t;
+    t.time = 200;
+    t.to.alpha = 0;
+    game.timer().to(shared_from_this(), t);
+}
+
+bool QuestionScreen::typeLetter(const std::string& character) {
+    auto board = kb.lock();
+    if (!board) return false;
+    const std::string wanted = makeUppercase(character);
+    for (auto& key : board->keys) {
+        if (key->hidden() || makeUppercase(key->value) != wanted) continue;
+        TouchEvent e;
+        e.x = key->x, e.y = key->y;
+        e.phase = TouchPhase::Began;
+        key->dispatchTouch(e);
+        e.phase = TouchPhase::Ended;
+        key->dispatchTouch(e);
+        return true;
+    }
     return false;
 }
+
 bool QuestionScreen::takeBackLastLetter() {
+    auto row = wc.lock();
+    if (!row) return false;
+    for (auto it = row->positions.rbegin(); it != row->positions.rend(); ++it) {
+        auto tile = (*it)->childTile.lock();
+        if (!tile || tile->locked || !tile->hasTouchListener()) continue;
+        TouchEvent e;
+        e.phase = TouchPhase::Began;
+        tile->dispatchTouch(e);
+        e.phase = TouchPhase::Ended;
+        return tile->dispatchTouch(e);
+    }
     return false;
 }
+
 bool QuestionScreen::pressNextWord() {
-    return false;
+    auto panel = std::dynamic_pointer_cast<WinPanel>(winGroup.lock());
+    return panel && panel->pressNextWord();
 }
-void QuestionScreen::rightAnswer() {}
-void QuestionScreen::wrongAnswer() {}
-void QuestionScreen::showFeedbackWord(const std::string&) {}
-void QuestionScreen::colorWave(bool) {}
 
 std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParams& params) {
     auto screen = std::make_shared<QuestionScreen>(game, params);
     screen->name = "questionscreen";
+    Options& o = game.options;
+
+    playFX(game, "game_started");
+
+    bool valid = true;
+    screen->wordArray = splitCharacters(params.word, &valid);
+    if (!valid) game.print("question screen: the answer of " + params.wordKey + " is not UTF-8");
+    const auto noSpace = lettersOfAnswer(screen->wordArray);
+    screen->wordNoSpace = joined(noSpace);
+    screen->letters = keyboardLetters(noSpace, params.letters, o.letterKeyboardAmount);
+    if (static_cast<int>(screen->letters.size()) < o.letterKeyboardAmount)
+        game.print("question screen: " + params.wordKey + " has only " +
+                   std::to_string(screen->letters.size()) + " keyboard letters");
+
+    o.currentCategory = params.category;
+    screen->willRankUp = o.levelsNeeded == 1;
+    const auto bonusPosition = game.db ? game.db->getBonusCompletedScore(params.category) : 1;
+    screen->categoryIsComplete =
+        bonusPosition > params.categoryLength || bonusPosition > params.level;
+    trackEvent(game, "newQuestion_" + params.category, "game");
+    screen->canPressButtons = true;
+
+    createPhotoFrames(game, *screen);
+
+    auto row = createAnswerRow(game, screen->wordArray, game.device.cx, kRowY);
+    screen->insert(row);
+    screen->wc = row;
+    for (auto& pos : row->positions)
+        if (pos->isPrefilled) screen->inputLetter(pos->value, pos, pos->number);
+
+    auto board = createKeyboard(game, *screen);
+    screen->insert(board);
+    screen->kb = board;
+    o.currentSlideType = "quiz";
+
+    auto hints = createHintRow(game, *screen);
+    screen->insert(hints);
+    screen->hg = hints;
+
+    if (game.db && !game.db->isUnlocked("first_play")) {
+        game.db->unlock("first_play");
+        if (o.releaseBuild) {
+            auto tut = createTutorial(game);
+            screen->insert(tut);
+            screen->tutorial = tut;
+        }
+    }
+
+    // The screen's bounds are always the whole canvas, whatever is visible; the slide
+    // transitions place screens by their bounds.
+    NodePtr full =
+        newRect(screen.get(), game.device.cx, game.device.cy, game.device.sw, game.device.sh);
+    full->alpha = 0;
+    full->name = "screenbounds";
     return screen;
 }
 
-QuestionScreen* currentQuestionScreen(Game&) {
-    return nullptr;
+namespace {
+void collectScreens(Node& n, QuestionScreen*& last) {
+    if (auto* s = dynamic_cast<QuestionScreen*>(&n)) {
+        last = s;
+        return;
+    }
+    for (auto& c : n.children()) collectScreens(*c, last);
+}
+}  // namespace
+
+QuestionScreen* currentQuestionScreen(Game& game) {
+    auto sg = game.sg.lock();
+    if (!sg) return nullptr;
+    QuestionScreen* last = nullptr;
+    collectScreens(*sg, last);
+    return last;
 }
 
 }  // namespace kb

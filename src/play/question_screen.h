@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/catalogue.h"
 #include "engine/node.h"
 #include "engine/scheduler.h"
 #include "frame/options.h"
@@ -23,10 +24,7 @@ class HintRow;
 class LetterKey;
 
 // One photo's credit: the photographer and the photo site (either may be empty).
-struct PhotoCredit {
-    std::string name;
-    std::string site;
-};
+using PhotoCredit = CreditEntry;
 
 // Everything the category flow knows about the puzzle to show.
 struct QuestionParams {

@@ -1,0 +1,159 @@
+#include "play/photo_frames.h"
+
+#include <random>
+
+#include "content/catalogue.h"
+#include "frame/game.h"
+#include "play/hints.h"
+#include "play/question_screen.h"
+#include "toolkit/sound.h"
+
+namespace kb {
+
+namespace {
+constexpr double kFrameSize = 150, kPhotoSize = 120, kFrameY = 240;
+constexpr double kZoomTime = 400;
+
+NodePtr buildCreditPanel(Game& game, Node* parent, const PhotoCredit* credit) {
+    NodePtr panel = newGroup(parent);
+    panel->name = "creditpanel";
+    const double width = game.device.sw * 0.75;
+    NodePtr plate = newRect(panel.get(), 0, 0, width, 20);
+    plate->tint = Color::rgb(0, 0, 0, 140);
+    auto text = newText(game.res(), panel.get(), creditText(credit), 0, -2,
+                        game.options.photoByLineFont, 10, 0, TextAlign::Center);
+    text->name = "credittext";
+    panel->xScale = panel->yScale = 0.5;
+    panel->y = -4 + kPhotoSize / 2 - 4;
+    panel->alpha = 0;
+    return panel;
+}
+
+void fadeTo(Game& game, const NodePtr& node, double alpha, TweenId& id) {
+    if (!node) return;
+    game.timer().cancelTween(id);
+    TweenParams t;
+    t.time = kZoomTime;
+    t.to.alpha = alpha;
+    id = game.timer().to(node, t);
+}
+
+}  // namespace
+
+std::string creditText(const PhotoCredit* credit) {
+    const std::string name = credit && !credit->name.empty() ? credit->name : "Photoname";
+    const std::string site = credit && !credit->site.empty() ? credit->site : "Photosite";
+    return "\xC2\xA9 " + name + " - " + site;
+}
+
+std::string shownPhotoPath(Game& game, const std::string& category, const std::string& key,
+                           int number) {
+    const std::string path = photoPath(category, key, number);
+    if (game.res().imageExists(path)) return path;
+    game.print("question screen: photo " + path + " cannot be loaded, showing the stock photo");
+    return fallbackPhotoPath(number);
+}
+
+void createPhotoFrames(Game& game, QuestionScreen& screen) {
+    std::weak_ptr<QuestionScreen> screenRef =
+        std::static_pointer_cast<QuestionScreen>(screen.shared_from_this());
+    const QuestionParams& p = screen.params;
+    std::minstd_rand rng(static_cast<unsigned>(game.nowSeconds()) ^
+                         static_cast<unsigned>(p.number * 7919));
+
+    // The dimming plate swallows every touch while it shows, so only the zoomed photo (and
+    // the top bar above the screen) can be used.
+    NodePtr plate = newRect(&screen, game.device.cx, game.device.sh * 0.7, game.device.sw,
+                            game.device.sh * 1.4);
+    plate->name = "dimplate";
+    plate->tint = Color::rgb(0, 0, 0, 180);
+    plate->alpha = 0;
+    plate->setTouchListener([](const TouchEvent&) { return true; });
+    NodeRef plateRef = plate;
+    auto plateTween = std::make_shared<TweenId>(0);
+
+    for (int n = 1; n <= 2; ++n) {
+        auto frame = std::make_shared<PhotoFrame>();
+        frame->name = "photo" + std::to_string(n);
+        frame->number = n;
+        frame->homeX = game.device.cx + (n == 1 ? -75 : 75);
+        frame->homeY = kFrameY;
+        std::uniform_int_distribution<int> tilt(n == 1 ? -6 : 0, n == 1 ? 0 : 6);
+        frame->homeRotation = tilt(rng);
+        frame->x = frame->homeX, frame->y = frame->homeY, frame->rotation = frame->homeRotation;
+
+        NodePtr border = newImageRect(game.res(), frame.get(), "images/qq_photoframe.png",
+                                      kFrameSize, kFrameSize);
+        if (!border) border = newRect(frame.get(), 0, 0, kFrameSize, kFrameSize);
+        border->name = "photoframe";
+        NodePtr photo =
+            newImageRect(game.res(), frame.get(), shownPhotoPath(game, p.category, p.wordKey, n),
+                         kPhotoSize, kPhotoSize);
+        if (!photo) {
+            photo = newRect(frame.get(), 0, 0, kPhotoSize, kPhotoSize);
+            photo->tint = Color::rgb(200, 200, 200);
+        }
+        photo->y = -4;
+        photo->name = "photoimage";
+        frame->photo = photo;
+        const size_t idx = static_cast<size_t>(n - 1);
+        const PhotoCredit* credit = idx < p.creditName.size() ? &p.creditName[idx] : nullptr;
+        frame->credit = buildCreditPanel(game, frame.get(), credit);
+        screen.insert(frame);
+
+        std::weak_ptr<PhotoFrame> frameRef = frame;
+        Game* g = &game;
+        frame->setTouchListener(
+            [g, screenRef, frameRef, plateRef, plateTween](const TouchEvent& e) {
+                auto s = screenRef.lock();
+                auto f = frameRef.lock();
+                auto pl = plateRef.lock();
+                if (!s || !f) return false;
+                if (!s->canPressButtons) return true;
+                if (e.phase == TouchPhase::Began) {
+                    if (!f->zoomed) f->y = f->homeY + 4;
+                    return true;
+                }
+                if (e.phase != TouchPhase::Ended) {
+                    if (!f->zoomed) f->y = f->homeY;
+                    return true;
+                }
+                playFX(*g, "photo_flick");
+                g->timer().cancelTween(f->zoomTween);
+                TweenParams t;
+                t.time = kZoomTime;
+                if (!f->zoomed) {
+                    f->zoomed = true;
+                    if (pl) pl->toFront();
+                    f->toFront();
+                    fadeTo(*g, pl, 1, *plateTween);
+                    t.easing = Easing::OutQuad;
+                    t.to.x = g->device.cx;
+                    t.to.y = g->device.cy;
+                    t.to.rotation = 0;
+                    t.to.xScale = 2;
+                    t.to.yScale = 2;
+                    fadeTo(*g, f->credit.lock(), 1, f->creditTween);
+                } else {
+                    f->zoomed = false;
+                    fadeTo(*g, pl, 0, *plateTween);
+                    t.easing = Easing::OutBounce;
+                    t.to.x = f->homeX;
+                    t.to.y = f->homeY;
+                    t.to.rotation = f->homeRotation;
+                    t.to.xScale = 1;
+                    t.to.yScale = 1;
+                    t.onComplete = [screenRef] {
+                        auto sc = screenRef.lock();
+                        if (!sc) return;
+                        if (auto row = sc->hg.lock()) row->toFront();
+                    };
+                    fadeTo(*g, f->credit.lock(), 0, f->creditTween);
+                }
+                f->zoomTween = g->timer().to(f, t);
+                return true;
+            });
+    }
+}
+
+}  // namespace kb

@@ -1,0 +1,43 @@
+#pragma once
+
+// The two photos of the question screen in their tilted frames, the zoom that shows one
+// enlarged with its credit, and the dimming plate behind a zoomed photo.
+
+#include <memory>
+#include <string>
+
+#include "engine/node.h"
+#include "engine/scheduler.h"
+
+namespace kb {
+
+struct Game;
+class QuestionScreen;
+struct CreditEntry;
+using PhotoCredit = CreditEntry;
+
+// One framed photo: frame, photo and credit panel, zoomed as a whole. Owned by the screen.
+class PhotoFrame : public Node {
+  public:
+    PhotoFrame() : Node(Kind::Group) {}
+    int number = 1;
+    double homeX = 0, homeY = 0, homeRotation = 0;
+    bool zoomed = false;
+    NodeRef photo, credit;
+    TweenId zoomTween = 0, creditTween = 0;
+};
+
+// The credit line: "© " + name + " - " + site, with "Photoname" and "Photosite" in place of a
+// missing name or site.
+std::string creditText(const PhotoCredit* credit);
+
+// The file photo `number` shows: "content/<category>/<key>_<n>.jpg" when it can be loaded,
+// otherwise the stock photo "content/en/airfield_<n>.jpg".
+std::string shownPhotoPath(Game& game, const std::string& category, const std::string& key,
+                           int number);
+
+// Builds the dimming plate and both photos into the screen (bottom of its stacking order).
+// Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6.
+void createPhotoFrames(Game& game, QuestionScreen& screen);
+
+}  // namespace kb
