@@ -4,14 +4,47 @@
 
 namespace kb {
 
-void animateAlpha(Game&, Node* object, double, double to, double) {
-    if (object) object->alpha = to;
+void animateAlpha(Game& game, Node* object, double time, double to, double from) {
+    if (!object) return;
+    object->alpha = from;
+    game.timer().to(object->shared_from_this(),
+                    TweenParams{time, 0, Easing::Linear, TweenProps{.alpha = to}, {}});
 }
 
-void popEffect(Game&, Node*, std::optional<double>) {}
+namespace {
 
-NodePtr createPingCirlce(Game&, int) {
-    return newGroup();
+void popNow(Game& game, const NodeRef& ref) {
+    auto n = ref.lock();
+    if (!n || n->isRemoved()) return;
+    n->anchorX = 0.5, n->anchorY = 0.5;
+    n->xScale = n->yScale = 0.2;
+    game.timer().to(
+        n, TweenParams{800, 0, Easing::OutElastic, TweenProps{.xScale = 1.0, .yScale = 1.0}, {}});
+}
+
+}  // namespace
+
+void popEffect(Game& game, Node* object, std::optional<double> delayMs) {
+    if (!object) return;
+    NodeRef ref = object->weak_from_this();
+    if (!delayMs) {
+        popNow(game, ref);
+        return;
+    }
+    Game* g = &game;
+    game.tm().after(
+        *delayMs, [g, ref] { popNow(*g, ref); }, ref);
+}
+
+NodePtr createPingCirlce(Game& game, int count) {
+    NodePtr group = newGroup();
+    group->name = "pingcircle";
+    if (NodePtr circle = newImageRect(game.res(), group.get(), "images/circle_ping.png", 22, 22))
+        circle->name = "circle";
+    auto label =
+        newText(game.res(), group.get(), std::to_string(count), 0, 0, game.options.appFont, 16);
+    label->name = "count";
+    return group;
 }
 
 }  // namespace kb

@@ -1,33 +1,173 @@
 #include "toolkit/plates.h"
 
+#include <cmath>
+
+#include "content/lang.h"
 #include "frame/game.h"
+#include "toolkit/scaling.h"
+#include "toolkit/text_layout.h"
 
 namespace kb {
 
-NodePtr createTouchCancelPlate(Game&) {
-    return newRect(nullptr, 0, 0, 1, 1);
+namespace {
+
+template <class T>
+T* lastOnStage(Game& game) {
+    const auto& kids = game.stage().root().children();
+    for (std::size_t i = kids.size(); i-- > 0;)
+        if (auto* n = dynamic_cast<T*>(kids[i].get()); n && !n->isRemoved()) return n;
+    return nullptr;
+}
+
+}  // namespace
+
+NodePtr createTouchCancelPlate(Game& game) {
+    const DeviceProfile& d = game.device;
+    NodePtr plate = newRect(nullptr, d.cx, d.cy, d.sw, d.sh);
+    plate->name = "touchplate";
+    plate->alpha = 0;
+    plate->isHitTestable = true;
+    plate->setTouchListener([](const TouchEvent&) { return true; });
+    return plate;
 }
 
 NodePtr createInfoPlate(Game&, double width, double height) {
-    return newRoundedRect(nullptr, 0, 0, width + 20, height + 20, 6);
+    NodePtr plate = newRoundedRect(nullptr, 0, 0, width + 20, height + 20, 6);
+    plate->name = "infoplate";
+    plate->tint = Color::rgb(0, 0, 0, 200);
+    plate->strokeColor = Color::rgb(255, 255, 255, 20);
+    plate->strokeWidth = 1;
+    plate->alpha = 0.8;
+    return plate;
 }
 
 namespace loader {
-NodeRef show(Game&, const LoaderShowOptions&) {
-    return {};
+
+LoaderGroup* current(Game& game) {
+    return lastOnStage<LoaderGroup>(game);
 }
-void hide(Game&) {}
-LoaderGroup* current(Game&) {
-    return nullptr;
+
+NodeRef show(Game& game, const LoaderShowOptions& opt) {
+    if (LoaderGroup* old = current(game)) old->removeSelf();
+    const DeviceProfile& d = game.device;
+    auto group = std::make_shared<LoaderGroup>();
+    group->name = "loader";
+    game.stage().root().insert(group);
+
+    NodePtr plate = newRect(group.get(), d.cx, d.cy, d.sw, d.sh);
+    plate->name = "loaderplate";
+    plate->tint = Color::rgb(0, 0, 0);
+    plate->alpha = 0.6;
+    plate->isHitTestable = true;
+    group->plate = plate;
+
+    constexpr double kGraphic = 50;
+    const double graphicY = d.cy - kGraphic / 4;
+    if (NodePtr g =
+            newImageRect(game.res(), group.get(), "q_options/loader.png", kGraphic, kGraphic)) {
+        g->x = d.cx, g->y = graphicY;
+        g->name = "loadergraphic";
+        // 40 turns a minute.
+        game.timer().to(g,
+                        TweenParams{60000, 0, Easing::Linear, TweenProps{.rotation = 14400}, {}});
+        group->graphic = g;
+    }
+
+    if (opt.withText) {
+        std::string caption = opt.text ? *opt.text : (game.lang ? game.lang->get("loading") : "");
+        caption = " " + caption + " ";
+        const double size = d.isIpad ? 10 : 22;
+        const double top = graphicY + kGraphic / 2 + 10;
+        auto back =
+            newText(game.res(), group.get(), caption, d.cx, top + 2, game.options.appFont, size);
+        back->anchorY = 0;
+        back->tint = Color::rgb(0, 0, 0, 100);
+        back->name = "loadertextshadow";
+        auto text =
+            newText(game.res(), group.get(), caption, d.cx, top, game.options.appFont, size);
+        text->anchorY = 0;
+        text->alpha = 0.8;
+        text->name = "loadertext";
+        group->text = text;
+    }
+
+    group->alpha = 0;
+    game.timer().to(group, TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 1.0}, {}});
+
+    Game* g = &game;
+    NodeRef ref = group;
+    auto onTap = opt.onTap;
+    const bool hideOnTap = opt.hideOnTap;
+    plate->setTouchListener([g, ref, onTap, hideOnTap](const TouchEvent& e) {
+        if (e.phase != TouchPhase::Ended) return true;
+        auto self = std::static_pointer_cast<LoaderGroup>(ref.lock());
+        if (!self || self->isRemoved()) return true;
+        if (hideOnTap && !self->isHiding) hide(*g);
+        if (onTap) onTap();
+        return true;
+    });
+
+    // The automatic hide belongs to this loader: a newer one replaces it and its timer with it.
+    if (!opt.noAutoHide) {
+        game.timer().after(
+            opt.autoHideMs,
+            [g, ref] {
+                auto self = ref.lock();
+                if (self && !self->isRemoved()) hide(*g);
+            },
+            ref);
+    }
+    return group;
 }
+
+void hide(Game& game) {
+    LoaderGroup* l = current(game);
+    if (!l || l->isHiding) return;
+    l->isHiding = true;
+    game.timer().cancelTweensOf(l);
+    NodePtr self = l->shared_from_this();
+    NodeRef ref = self;
+    game.timer().to(self, TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 0.0}, [ref] {
+                                          if (auto s = ref.lock()) s->removeSelf();
+                                      }});
+}
+
 }  // namespace loader
 
-NodeRef showStatus(Game&, const std::string&, std::optional<double>, std::optional<double>,
-                   double) {
-    return {};
+StatusGroup* currentStatus(Game& game) {
+    return lastOnStage<StatusGroup>(game);
 }
-StatusGroup* currentStatus(Game&) {
-    return nullptr;
+
+NodeRef showStatus(Game& game, const std::string& text, std::optional<double> x,
+                   std::optional<double> y, double duration) {
+    if (text.empty()) return {};
+    if (StatusGroup* old = currentStatus(game)) old->removeSelf();
+    const DeviceProfile& d = game.device;
+    NodePtr rows = wrappedBoxedText(game, " " + text + " ", game.options.appFont, 18,
+                                    Color::rgb(255, 255, 255), std::floor(0.7 * d.sw), false, 36,
+                                    Color::rgb(0, 0, 0));
+    if (!rows) return {};
+    auto status = std::make_shared<StatusGroup>();
+    status->name = "status";
+    status->insert(rows);
+    game.stage().root().insert(status);
+    status->x = x.value_or(d.cx);
+    status->y = y.value_or(d.cy);
+    scaleToBox(status.get(), std::floor(0.9 * d.sw));
+
+    status->alpha = 0;
+    game.timer().to(status, TweenParams{500, 0, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
+    NodeRef ref = status;
+    game.timer().to(
+        status, TweenParams{500, 500 + duration, Easing::InQuad, TweenProps{.alpha = 0.0}, [ref] {
+                                if (auto s = ref.lock()) s->removeSelf();
+                            }});
+    // A tap dismisses the message but still reaches whatever lies below it.
+    status->setTouchListener([](const TouchEvent& e) {
+        if (e.target && e.phase == TouchPhase::Began) e.target->removeSelf();
+        return false;
+    });
+    return status;
 }
 
 }  // namespace kb

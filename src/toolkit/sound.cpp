@@ -2,20 +2,39 @@
 
 #include "engine/audio.h"
 #include "frame/game.h"
+#include "platform/log.h"
+#include "storage/property_bag.h"
+#include "toolkit/toolkit_state.h"
 
 namespace kb {
 
 bool SoundBank::play(const std::string& path) {
     auto it = loaded_.find(path);
-    if (it == loaded_.end()) it = loaded_.emplace(path, audio_.load(path)).first;
+    if (it == loaded_.end()) {
+        const bool ok = audio_.load(path);
+        if (!ok) logLine("sound: cannot load \"" + path + "\"; it stays silent");
+        it = loaded_.emplace(path, ok).first;
+    }
     return it->second && audio_.play(path);
 }
 
-void loadSound(Game&) {}
+void loadSound(Game& game) {
+    game.options.soundStatus = true;
+    if (!game.propertyBag) return;
+    const auto stored = game.propertyBag->getProperty("sound");
+    if (stored && stored->boolean()) game.options.soundStatus = *stored->boolean();
+}
 
-void playFX(Game& game, const std::string& name, double) {
+void playFX(Game& game, const std::string& name, double delayMs) {
     if (name.empty() || !game.options.soundStatus) return;
-    game.rt.audio().play("sound/" + name + ".mp3");
+    const std::string path = "sound/" + name + ".mp3";
+    if (delayMs <= 0) {
+        toolkitState(game).sounds.play(path);
+        return;
+    }
+    // Decided now: a sound delayed before the switch went off still plays.
+    Game* g = &game;
+    game.tm().after(delayMs, [g, path] { toolkitState(*g).sounds.play(path); });
 }
 
 void playButtonSound(Game& game, double delayMs) {

@@ -1,17 +1,199 @@
 #include "toolkit/sparkles.h"
 
+#include <cmath>
+#include <random>
+
 #include "frame/game.h"
+#include "toolkit/shuffle.h"
 
 namespace kb {
 
-NodePtr createSparkePop(Game&, const SparkePopOptions&) {
-    return newGroup();
+namespace {
+
+using Rng = std::shared_ptr<std::mt19937>;
+
+// Seeded from the game's clock, so a headless run draws the same sparks every time.
+Rng makeRng(Game& game) {
+    const auto seed = static_cast<std::uint32_t>(game.nowSeconds()) ^
+                      static_cast<std::uint32_t>(game.timer().now() * 1000.0);
+    return std::make_shared<std::mt19937>(seed);
 }
-NodePtr createSparkleGroup(Game&, const SparkleGroupOptions&) {
-    return newGroup();
+
+// A random whole number from 1 to n (1 when n is below 1).
+double randomUpTo(std::mt19937& rng, double n) {
+    const double whole = std::floor(n);
+    if (whole < 1) return 1;
+    return drawUniform(rng, static_cast<std::uint32_t>(whole));
 }
-NodePtr createSparkleSwipe(Game&, const SparkleSwipeOptions&) {
-    return newGroup();
+
+// 1 − k/10 for a random k from 1 to 5.
+double randomScale(std::mt19937& rng) {
+    return 1.0 - randomUpTo(rng, 5) / 10.0;
+}
+
+// A random whole offset from 1 to span, minus half the span.
+double randomOffset(std::mt19937& rng, double span) {
+    return randomUpTo(rng, span) - span / 2;
+}
+
+NodePtr newSpark(Game& game, Node* parent, const char* path, double size) {
+    NodePtr spark = newImageRect(game.res(), parent, path, size, size);
+    if (!spark) spark = newCircle(parent, 0, 0, size / 2);
+    spark->name = "spark";
+    return spark;
+}
+
+}  // namespace
+
+NodePtr createSparkePop(Game& game, const SparkePopOptions& opt) {
+    NodePtr group = newGroup();
+    group->name = "sparkepop";
+    group->x = opt.x.value_or(game.device.cx);
+    group->y = opt.y.value_or(game.device.cy);
+    Rng rng = makeRng(game);
+    auto left = std::make_shared<int>(0);
+    NodeRef groupRef = group;
+    for (int i = 0; i < opt.amount; ++i) {
+        NodePtr spark = newImageRect(game.res(), group.get(), "images/spark_glowcircle.png",
+                                     opt.size, opt.size);
+        // Without the picture a drawn circle of the spark's size stands in.
+        if (!spark) spark = newCircle(group.get(), 0, 0, opt.size);
+        spark->name = "spark";
+        spark->tint = opt.color;
+        spark->xScale = spark->yScale = randomScale(*rng);
+        spark->alpha = 1;
+        const double time = opt.time + randomUpTo(*rng, opt.time);
+        NodeRef sparkRef = spark;
+        ++*left;
+        game.timer().to(spark, TweenParams{time, 0, Easing::OutQuad,
+                                           TweenProps{.x = randomOffset(*rng, opt.w),
+                                                      .y = randomOffset(*rng, opt.h),
+                                                      .alpha = 0.0},
+                                           [sparkRef, groupRef, left] {
+                                               if (auto s = sparkRef.lock()) s->removeSelf();
+                                               if (--*left > 0) return;
+                                               if (auto g = groupRef.lock()) g->removeSelf();
+                                           }});
+    }
+    if (opt.amount <= 0) {
+        // Nothing to show: the group goes on the next frame rather than lingering.
+        game.timer().after(0, [groupRef] {
+            if (auto g = groupRef.lock()) g->removeSelf();
+        });
+    }
+    return group;
+}
+
+namespace {
+
+struct FieldSpark {
+    Game* game;
+    NodeRef spark;
+    Rng rng;
+    double w, h, delay, duration;
+};
+
+void twinkle(const std::shared_ptr<FieldSpark>& f) {
+    auto s = f->spark.lock();
+    if (!s || s->isRemoved()) return;
+    s->x = randomOffset(*f->rng, f->w);
+    s->y = randomOffset(*f->rng, f->h);
+    s->xScale = s->yScale = randomScale(*f->rng);
+    Scheduler& t = f->game->timer();
+    t.to(s, TweenParams{f->duration, f->delay, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
+    t.to(s, TweenParams{f->duration, f->delay + f->duration, Easing::InQuad,
+                        TweenProps{.alpha = 0.0}, [f] { twinkle(f); }});
+}
+
+}  // namespace
+
+NodePtr createSparkleGroup(Game& game, const SparkleGroupOptions& opt) {
+    NodePtr group = newGroup();
+    group->name = "sparklegroup";
+    Rng rng = makeRng(game);
+    for (int i = 0; i < opt.amount; ++i) {
+        NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 20);
+        spark->alpha = 0;
+        auto f = std::make_shared<FieldSpark>();
+        f->game = &game;
+        f->spark = spark;
+        f->rng = rng;
+        f->w = opt.w, f->h = opt.h;
+        f->delay = opt.time + randomUpTo(*rng, opt.time);
+        f->duration = opt.time + randomUpTo(*rng, opt.time);
+        twinkle(f);
+    }
+    return group;
+}
+
+namespace {
+
+struct Sweep {
+    Game* game;
+    NodeRef leader;
+    Rng rng;
+    bool done = false;
+    double h, sparklew;
+};
+
+void sweepSpark(const std::shared_ptr<Sweep>& sw, NodeRef sparkRef, double duration) {
+    auto s = sparkRef.lock();
+    auto leader = sw->leader.lock();
+    if (!s || s->isRemoved() || !leader) return;
+    s->x = leader->x, s->y = leader->y;
+    s->alpha = 0;
+    s->xScale = s->yScale = randomScale(*sw->rng);
+    Scheduler& t = sw->game->timer();
+    t.to(s, TweenParams{duration,
+                        0,
+                        Easing::OutQuad,
+                        TweenProps{.x = s->x + sw->sparklew,
+                                   .y = s->y + randomOffset(*sw->rng, sw->h),
+                                   .alpha = 1.0},
+                        {}});
+    t.to(s, TweenParams{duration, duration, Easing::InQuad, TweenProps{.alpha = 0.0},
+                        [sw, sparkRef, duration] {
+                            if (!sw->done) sweepSpark(sw, sparkRef, duration);
+                        }});
+}
+
+}  // namespace
+
+NodePtr createSparkleSwipe(Game& game, const SparkleSwipeOptions& opt) {
+    NodePtr group = newGroup();
+    group->name = "sparkleswipe";
+    auto sw = std::make_shared<Sweep>();
+    sw->game = &game;
+    sw->rng = makeRng(game);
+    sw->h = opt.h, sw->sparklew = opt.sparklew;
+
+    NodePtr leader = newSpark(game, group.get(), "images/spark_glow.png", 20);
+    leader->name = "leader";
+    leader->alpha = 0;
+    leader->x = -opt.w / 2;
+    sw->leader = leader;
+    game.timer().to(leader, TweenParams{opt.anitime, 0, Easing::Linear, TweenProps{.x = opt.w / 2},
+                                        [sw] { sw->done = true; }});
+
+    for (int i = 0; i < opt.amount; ++i) {
+        NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 40);
+        sweepSpark(sw, spark, opt.time + randomUpTo(*sw->rng, opt.time));
+    }
+
+    NodeRef ref = group;
+    Game* g = &game;
+    game.timer().after(
+        2 * opt.anitime,
+        [g, ref] {
+            auto self = ref.lock();
+            if (!self || self->isRemoved()) return;
+            g->timer().to(self,
+                          TweenParams{400, 0, Easing::Linear, TweenProps{.alpha = 0.0}, [ref] {
+                                          if (auto s = ref.lock()) s->removeSelf();
+                                      }});
+        },
+        ref);
+    return group;
 }
 
 }  // namespace kb
