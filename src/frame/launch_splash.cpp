@@ -1,6 +1,7 @@
 #include "frame/launch_splash.h"
 
 #include "frame/game.h"
+#include "toolkit/plates.h"
 
 namespace kb {
 
@@ -15,11 +16,7 @@ void showLaunchSplash(Game& game) {
         img->x = w / 2, img->y = h / 2;
     }
     // The plate swallows every touch until the splash is gone.
-    NodePtr plate = newRect(splash.get(), w / 2, h / 2, w, h);
-    plate->name = "touchplate";
-    plate->alpha = 0;
-    plate->isHitTestable = true;
-    plate->setTouchListener([](const TouchEvent&) { return true; });
+    splash->insert(createTouchCancelPlate(game));
     game.splash = splash;
     NodeRef ref = splash;
     game.timer().after(
