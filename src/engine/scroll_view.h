@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/node.h"
 #include "engine/scheduler.h"
@@ -65,25 +66,33 @@ class ScrollView : public Node {
     std::function<void(const ScrollEvent&)> onScroll;
 
   private:
-    bool handleTouch(const TouchEvent& e);
-    void beginDrag(double y);
+    static bool handleTouch(const TouchEvent& e);
+    bool onTouch(const TouchEvent& e);
+    void beginDrag(double fingerY);
+    void dragTo(double fingerY);
     void release();
     void stepInertia();
+    void springBack();
     void stopMotion();
     void emit(ScrollPhase phase);
-    double contentHeight() const;
+    double scrolledHeight() const;
+    void sample(double fingerY);
 
     Stage& stage_;
     ScrollViewOptions opt_;
     NodePtr content_;
-    NodeRef hitPlate_;
     // Touch tracking.
     int touchId_ = -1;
     bool tracking_ = false;
     bool dragging_ = false;
-    double grabY_ = 0;                             // finger y where the drag started
-    double grabContentY_ = 0;                      // content y at that moment
-    double lastY_ = 0, lastT_ = 0, velocity_ = 0;  // points per ms
+    double grabY_ = 0;         // finger y where the drag started
+    double grabContentY_ = 0;  // content y at that moment
+    // Recent finger positions (time ms, y) for the release velocity.
+    struct Sample {
+        double t, y;
+    };
+    std::vector<Sample> samples_;
+    double velocity_ = 0;  // points per ms
     TimerId inertiaTimer_ = 0;
     TweenId springTween_ = 0;
     double lastStepT_ = 0;
