@@ -21,12 +21,14 @@ struct NiceBtnOptions {
     std::optional<int> coinsamount;  // reward badge instead of the arrow
 };
 
-// The full-width menu button. Its origin is the bar's centre. Children by name: "bar",
-// "shadow", "icon", "caption", "arrow" or "badge"/"splash", "pressedStrip" while pressed.
+// The full-width menu button. Its origin is the bar's centre. Children by name: "bar" (the
+// shadow bar), "shadow", "front" (what shifts when pressed: "icon", "caption", and "arrow" or
+// "splash" and "badge") and "pressedStrip" (shown while pressed). Touches are always consumed.
+// A drag of more than 16 points inside a scroll view hands the touch to the scroll view.
 class NiceButton : public Node {
   public:
     NiceButton() : Node(Kind::Group) {}
-    bool canClick = true;  // false: every touch is ignored (and not consumed)
+    bool canClick = true;  // false: touches do nothing (still consumed)
     double buttonHeight = 0;
     std::string type;
     Color fillColor;
