@@ -19,6 +19,8 @@ namespace kb {
 namespace {
 constexpr double kButtonH = 60;
 constexpr double kShadowH = 8;
+// A menu button's full height: the bar and the shadow image under it.
+constexpr double kFullH = kButtonH + kShadowH;
 
 // The stored sound choice: true or false as stored, anything else counts as on.
 bool storedSound(Game& game) {
@@ -75,7 +77,7 @@ void SettingsMenu::build() {
         restart->name = "settingsmenu.restart";
         restart->x = sw / 2;
         // The shadow runs off the bottom of the screen.
-        restart->y = sh - kButtonH / 2 + kShadowH;
+        restart->y = sh - kFullH / 2 + kShadowH;
     }
 
     NiceBtnOptions l;
@@ -90,7 +92,7 @@ void SettingsMenu::build() {
         insert(out);
         out->name = "settingsmenu.logout";
         out->x = sw / 2;
-        out->y = sh - kButtonH / 2 + kShadowH - (kButtonH - kShadowH);
+        out->y = sh - kFullH / 2 + kShadowH - (kFullH - kShadowH);
         if (!isConnected(game)) {
             out->alpha = 0;
             out->isVisible = false;

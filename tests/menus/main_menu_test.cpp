@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "content/lang.h"
+#include "frame/startup.h"
+#include "menus/main_menu.h"
+#include "menus/menu_test_support.h"
+#include "menus/settings_menu.h"
+#include "play/top_bar.h"
+#include "storage/player_store.h"
+
+namespace kb {
+namespace {
+
+using test::findShown;
+using test::HeadlessGame;
+using test::tapNamed;
+using test::textOf;
+
+TEST(MainMenuLayoutTest, ButtonsAndOffsetsByConnectionAndScreen) {
+    struct Case {
+        bool connected, tall;
+        std::vector<std::string> buttons;
+        double first, spacing;
+    };
+    const Case cases[] = {
+        {false, true, {"play", "facebook", "shop", "settings"}, 24, 76},
+        {false, false, {"play", "facebook", "shop", "settings"}, 38, 72},
+        {true, true, {"play", "shop", "settings"}, 68, 76},
+        {true, false, {"play", "shop", "settings"}, 80, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.connected ? "connected" : "not connected") +
+                     (c.tall ? ", tall" : ", other"));
+        const MainMenuLayout l = mainMenuLayout(c.connected, c.tall);
+        EXPECT_EQ(l.buttons, c.buttons);
+        EXPECT_EQ(l.firstOffset, c.first);
+        EXPECT_EQ(l.spacing, c.spacing);
+    }
+}
+
+struct MenuFixture : ::testing::Test {
+    HeadlessGame g;
+    Game& game = g.game();
+    void SetUp() override { g.wait(700); }
+    std::string playNumber() { return textOf(findShown(g, "mainmenu.playnumber")); }
+};
+
+TEST_F(MenuFixture, FreshInstallShowsFourStackedButtonsAndPuzzleOne) {
+    auto menu = game.mg.main.lock();
+    ASSERT_TRUE(menu);
+    std::vector<std::string> names;
+    for (auto& c : menu->children())
+        if (c->name.rfind("mainmenu.", 0) == 0) names.push_back(c->name);
+    // Brought to the front from the last to the first: the first button lies on top.
+    EXPECT_EQ(names, (std::vector<std::string>{"mainmenu.settings", "mainmenu.shop",
+                                               "mainmenu.facebook", "mainmenu.play"}));
+    const double want[] = {24 + 76 - 1, 24 + 152 - 1, 24 + 228 - 1, 24 + 304 - 1};
+    const char* order[] = {"mainmenu.play", "mainmenu.facebook", "mainmenu.shop",
+                           "mainmenu.settings"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(order[i]);
+        Node* b = findShown(g, order[i]);
+        ASSERT_NE(b, nullptr);
+        EXPECT_DOUBLE_EQ(b->y, want[i]);
+        EXPECT_DOUBLE_EQ(b->x, 160);
+    }
+    EXPECT_EQ(playNumber(), "1");
+    EXPECT_NE(findShown(g, "carousel"), nullptr);
+}
+
+TEST_F(MenuFixture, PlayNumberFollowsTheCurrentLanguagesProgress) {
+    game.db->updateScore("arcade", 15);
+    gameMain(game);
+    EXPECT_EQ(playNumber(), "15");
+    game.lang->set(game, "de");
+    gameMain(game);
+    EXPECT_EQ(playNumber(), "1");
+    game.lang->set(game, "en");
+    gameMain(game);
+    EXPECT_EQ(playNumber(), "15");
+}
+
+TEST_F(MenuFixture, StoredLogInRebuildsWithThreeButtonsAndKeepsTheBarMode) {
+    game.db->unlock("fb_loggedin");
+    setMode(game, "quiz");
+    reCreateMainMenu(game);
+    EXPECT_EQ(findShown(g, "mainmenu.facebook"), nullptr);
+    ASSERT_NE(findShown(g, "mainmenu.play"), nullptr);
+    EXPECT_DOUBLE_EQ(findShown(g, "mainmenu.play")->y, 68 + 76 - 1);
+    EXPECT_EQ(topBar(game)->currentMode(), "quiz");
+    EXPECT_EQ(test::countNamed(game.stage().root(), "mainmenu"), 1);
+}
+
+TEST_F(MenuFixture, FailedLogInLeavesTheMenuAsItIs) {
+    auto before = game.mg.main.lock();
+    tapNamed(g, "mainmenu.facebook");
+    g.wait(100);
+    EXPECT_EQ(game.mg.main.lock(), before);
+    EXPECT_NE(findShown(g, "mainmenu.facebook"), nullptr);
+}
+
+TEST_F(MenuFixture, AfterPlayTheOtherButtonsDoNothingDuringTheSlide) {
+    tapNamed(g, "mainmenu.play");
+    auto menu = std::dynamic_pointer_cast<MainMenu>(game.mg.main.lock());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->buttonsPressed);
+    auto cat = game.mg.cat.lock();
+    g.wait(100);
+    menu->press("settings");
+    menu->press("play");
+    EXPECT_FALSE(game.options.infoShown);
+    EXPECT_EQ(game.mg.cat.lock(), cat);
+    EXPECT_EQ(test::countNamed(game.stage().root(), "categoryview"), 1);
+}
+
+TEST_F(MenuFixture, OverlaysRefuseToStack) {
+    tapNamed(g, "mainmenu.settings");
+    g.wait(300);
+    ASSERT_TRUE(game.options.infoShown);
+    createSettingsMenu(game, false);
+    EXPECT_EQ(test::countNamed(game.stage().root(), "settingsmenu"), 1);
+    // The open settings cover the menu: its buttons take no taps.
+    tapNamed(g, "mainmenu.shop");
+    EXPECT_EQ(test::countNamed(game.stage().root(), "settingsmenu"), 1);
+    tapNamed(g, "topbar.close");
+
+    // While the hints menu holds the slot, the settings do not open.
+    game.options.coinsAlertShown = true;
+    tapNamed(g, "mainmenu.settings");
+    EXPECT_EQ(findShown(g, "settingsmenu"), nullptr);
+    EXPECT_FALSE(game.options.infoShown);
+}
+
+}  // namespace
+}  // namespace kb

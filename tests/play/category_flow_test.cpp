@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "content/catalogue.h"
+#include "content/lang.h"
+#include "menus/main_menu.h"
+#include "menus/menu_test_support.h"
+#include "play/category_view.h"
+#include "play/question_screen.h"
+#include "play/top_bar.h"
+#include "storage/player_store.h"
+
+namespace kb {
+namespace {
+
+using test::contains;
+using test::eventsSince;
+using test::findShown;
+using test::HeadlessGame;
+using test::soundsSince;
+using test::tapNamed;
+
+struct FlowFixture : ::testing::Test {
+    HeadlessGame g;
+    Game& game = g.game();
+    int total = 0;
+    void SetUp() override {
+        g.wait(700);
+        total = game.catalogue->categoryLength("arcade");
+        ASSERT_GT(total, 1);
+    }
+    std::shared_ptr<CategoryView> view() {
+        return std::dynamic_pointer_cast<CategoryView>(game.mg.cat.lock());
+    }
+    QuestionScreen* screen() {
+        auto v = view();
+        return v ? dynamic_cast<QuestionScreen*>(v->q.lock().get()) : nullptr;
+    }
+    void play() {
+        tapNamed(g, "mainmenu.play");
+        g.wait(600);
+    }
+};
+
+TEST_F(FlowFixture, FreshProgressOpensPuzzleOneWithItsEvents) {
+    const size_t mark = game.services.analytics->events.size();
+    play();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->params.number, 1);
+    EXPECT_EQ(screen()->params.wordKey, game.catalogue->contentMaster["arcade"][0]);
+    EXPECT_EQ(screen()->params.categoryLength, total);
+    EXPECT_EQ(game.options.currentSlideType, "quiz");
+    const auto ev = eventsSince(game, mark);
+    EXPECT_TRUE(contains(ev, "game_showCategory"));
+    EXPECT_TRUE(contains(ev, "game_showCategory_arcade"));
+    // The menu slid out and is gone; the screen sits at the origin.
+    EXPECT_TRUE(game.mg.main.expired() || game.mg.main.lock()->isRemoved());
+    EXPECT_NEAR(screen()->x + view()->x, 0, 1e-6);
+}
+
+TEST_F(FlowFixture, StoredScoreDecidesTheScreen) {
+    game.db->updateScore("arcade", total, true);
+    play();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->params.number, total);
+    EXPECT_EQ(findShown(g, "completedpanel"), nullptr);
+}
+
+TEST_F(FlowFixture, PastTheLastPuzzleTheCompletedPanelOpensAtOnce) {
+    game.db->updateScore("arcade", total + 1, true);
+    const size_t ev0 = game.services.analytics->events.size();
+    const size_t snd0 = g.sounds().played().size();
+    play();
+    ASSERT_NE(findShown(g, "completedpanel"), nullptr);
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_TRUE(contains(soundsSince(g, snd0), "sound/final_screen.mp3"));
+    const auto ev = eventsSince(game, ev0);
+    EXPECT_TRUE(contains(ev, "game_completedGategory"));
+    EXPECT_TRUE(contains(ev, "game_completedGategory_arcade"));
+    EXPECT_TRUE(game.db->isUnlocked("completed_arcade"));
+}
+
+TEST_F(FlowFixture, ResetBringsPuzzleOneBackOnceAndKeepsTheCompletedScores) {
+    game.db->updateCompletedScore("arcade", total + 1, true);
+    game.db->updateScore("arcade", total + 1, true);
+    play();
+    ASSERT_NE(findShown(g, "completedpanel"), nullptr);
+    const size_t ev0 = game.services.analytics->events.size();
+    tapNamed(g, "completedpanel.reset");
+    g.wait(100);
+    // A second tap while the panel slides out does nothing.
+    tapNamed(g, "completedpanel.reset");
+    g.wait(900);
+    const auto ev = eventsSince(game, ev0);
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), "game_categoryReset"), 1);
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->params.number, 1);
+    EXPECT_EQ(findShown(g, "completedpanel"), nullptr);
+    EXPECT_EQ(game.db->getScore("arcade"), 1);
+    EXPECT_EQ(game.db->getCompletedScore("arcade"), total + 1);
+    // The rank bar is back at rank 0.
+    EXPECT_EQ(game.options.currentRank, 0);
+    EXPECT_EQ(topBar(game)->rankValues().currentObjectNo, 1);
+}
+
+TEST_F(FlowFixture, MoreGamesOpensItsLinkOnEveryRelease) {
+    game.db->updateScore("arcade", total + 1, true);
+    play();
+    const size_t before = game.services.urls->opened.size();
+    tapNamed(g, "completedpanel.moregames");
+    tapNamed(g, "completedpanel.moregames");
+    ASSERT_EQ(game.services.urls->opened.size(), before + 2);
+    EXPECT_EQ(game.services.urls->opened.back(), game.options.completedMoreAppsButtonLink);
+}
+
+TEST_F(FlowFixture, BackDuringTheSlideReturnsToAFreshMenu) {
+    tapNamed(g, "mainmenu.play");
+    g.wait(100);
+    auto cat = game.mg.cat.lock();
+    ASSERT_TRUE(cat);
+    ASSERT_TRUE(tapNamed(g, "topbar.back"));
+    EXPECT_EQ(game.options.currentSlideType, "mainmenu");
+    EXPECT_EQ(topBar(game)->currentMode(), "mainmenu");
+    auto menu = game.mg.main.lock();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isRemoved());
+    g.wait(490);
+    EXPECT_FALSE(cat->isRemoved());
+    g.wait(20);
+    EXPECT_TRUE(cat->isRemoved());
+    EXPECT_NEAR(menu->x, 0, 1e-6);
+    // Exactly one menu on screen.
+    EXPECT_EQ(test::countNamed(game.stage().root(), "mainmenu"), 1);
+}
+
+TEST_F(FlowFixture, BuildingAViewCancelsTheTransitionManagersTimers) {
+    // A delayed sound of a previous screen must not play on the next one.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "category view" : "main menu");
+        bool fired = false;
+        game.tm().after(300, [&fired] { fired = true; });
+        if (round == 0)
+            tapNamed(g, "mainmenu.play");
+        else
+            tapNamed(g, "topbar.back");
+        g.wait(400);
+        EXPECT_FALSE(fired);
+        g.wait(300);
+    }
+}
+
+TEST_F(FlowFixture, EachLanguageKeepsItsOwnPosition) {
+    game.db->updateScore("arcade", 5, true);
+    game.lang->set(game, "de");
+    game.db->updateScore("arcade", 3, true);
+    play();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->params.number, 3);
+    auto rec = game.catalogue->lookup("arcade", 3, "de");
+    ASSERT_TRUE(rec && rec->record);
+    EXPECT_EQ(screen()->params.word, rec->record->word);
+}
+
+}  // namespace
+}  // namespace kb

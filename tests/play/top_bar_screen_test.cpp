@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "content/lang.h"
+#include "frame/startup.h"
+#include "menus/menu_test_support.h"
+#include "menus/settings_menu.h"
+#include "play/rank_bar.h"
+#include "play/top_bar.h"
+#include "storage/player_store.h"
+
+namespace kb {
+namespace {
+
+using test::findShown;
+using test::HeadlessGame;
+using test::tapNamed;
+using test::textOf;
+
+// A game on the main menu with the stored position set before play starts.
+struct BarFixture : ::testing::Test {
+    HeadlessGame g;
+    Game& game = g.game();
+    void SetUp() override { g.wait(700); }  // past the launch splash
+    // The bar shows stored progress as of its build (a rebuild or a rank update changes it).
+    void playFrom(long long score) {
+        game.db->updateScore("arcade", score, true);
+        gameMain(game);
+        tapNamed(g, "mainmenu.play");
+        g.wait(600);
+    }
+    std::string rankCaption(int rank) {
+        return makeUppercase(game.lang->get("bar_rank_" + std::to_string(rank)));
+    }
+    double fill() { return findShown(g, "rankbar.fill")->xScale; }
+};
+
+TEST_F(BarFixture, FreshProgressShowsRankZeroAtElevenPercent) {
+    playFrom(1);
+    TopBar* bar = topBar(game);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->currentMode(), "quiz");
+    EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(0));
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "1");
+    EXPECT_EQ(textOf(findShown(g, "rankbar.level")),
+              makeUppercase(game.lang->get("bar_level") + "  1"));
+    EXPECT_NEAR(fill(), 0.11, 1e-9);
+    // Slid out below the bar.
+    EXPECT_DOUBLE_EQ(bar->rankBar()->y, RankBar::kShownTop);
+    EXPECT_DOUBLE_EQ(bar->rankBar()->alpha, 1.0);
+}
+
+TEST_F(BarFixture, WinningAtNineShowsTheNewRankOnTheBar) {
+    playFrom(9);
+    EXPECT_EQ(game.options.levelsNeeded, 1);
+    EXPECT_NEAR(fill(), 1.0, 1e-9);
+
+    game.db->updateScore("arcade", 10);
+    updateRankBar(game);
+    // The captions change one after the other; the rank name first, at 200 ms.
+    g.wait(190);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(0));
+    g.wait(20);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(1));
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "9");
+    g.wait(1400);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "10");
+    EXPECT_EQ(textOf(findShown(g, "rankbar.level")),
+              makeUppercase(game.lang->get("bar_level") + "  1"));
+    EXPECT_NEAR(fill(), 0.10, 1e-6);
+    EXPECT_EQ(game.options.currentRank, 1);
+    EXPECT_EQ(game.options.levelsNeeded, 10);
+    // Exactly one caption of each kind, the old ones gone.
+    EXPECT_EQ(test::countNamed(game.stage().root(), "rankbar.rankname"), 1);
+}
+
+TEST_F(BarFixture, MeterTogglesTheStatusBoxWhichAlsoClosesByItself) {
+    playFrom(57);
+    ASSERT_TRUE(tapNamed(g, "rankbar.meterarea"));
+    g.wait(700);
+    RankBar* rb = topBar(game)->rankBar();
+    EXPECT_TRUE(rb->statusIsShown());
+    // A second tap within the five seconds closes it.
+    tapNamed(g, "rankbar.meterarea");
+    EXPECT_FALSE(rb->statusIsShown());
+    g.wait(250);
+    EXPECT_EQ(findShown(g, "rankbar.status"), nullptr);
+    // Opens again once gone, and closes itself after 5 s plus its 600 ms fade.
+    tapNamed(g, "rankbar.meterarea");
+    EXPECT_TRUE(rb->statusIsShown());
+    g.wait(4990);
+    EXPECT_TRUE(rb->statusIsShown());
+    g.wait(20);
+    EXPECT_FALSE(rb->statusIsShown());
+    g.wait(650);
+    EXPECT_EQ(findShown(g, "rankbar.status"), nullptr);
+}
+
+TEST_F(BarFixture, StatusTextFillsEveryPlaceholderAndLeavesPlainTextAlone) {
+    playFrom(57);
+    auto& table = game.lang->languages[game.language];
+    const std::pair<std::string, std::string> cases[] = {
+        {"XQUESTIONSX/XQUESTIONSTOTALX XRANKX XLEVELX/XLEVELSTOTALX XLEVELSLEFTX",
+         "57/199 " + game.lang->get("bar_rank_5") + " 8/10 3"},
+        {"Nothing to fill", "Nothing to fill"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        table["bar_status"] = text;
+        RankBar* rb = topBar(game)->rankBar();
+        rb->showStatusBox();
+        std::string all;
+        std::vector<Node*> stack{findShown(g, "rankbar.status")};
+        ASSERT_NE(stack.back(), nullptr);
+        std::set<std::string> lines;
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (auto* t = dynamic_cast<TextNode*>(n)) lines.insert(t->text());
+            for (auto& c : n->children()) stack.push_back(c.get());
+        }
+        for (const auto& l : lines) all += l;
+        // Rows carry two spaces at both ends; compare the words.
+        std::string squeezed;
+        for (char c : all)
+            if (c != ' ') squeezed += c;
+        std::string want;
+        for (char c : shown)
+            if (c != ' ') want += c;
+        EXPECT_EQ(squeezed, want);
+        rb->hideStatusBox(0);
+        g.wait(20);
+    }
+}
+
+TEST_F(BarFixture, CloseButtonTakesTheLeftPlaceAndGivesBackTheModesButton) {
+    auto shown = [&](const char* n) {
+        Node* b = findShown(g, n);
+        return b && b->isVisible;
+    };
+    EXPECT_TRUE(shown("topbar.trophy"));
+    EXPECT_FALSE(shown("topbar.back"));
+    tapNamed(g, "mainmenu.settings");
+    g.wait(300);
+    EXPECT_TRUE(shown("topbar.close"));
+    EXPECT_FALSE(shown("topbar.trophy"));
+    tapNamed(g, "topbar.close");
+    g.wait(50);
+    EXPECT_FALSE(game.options.infoShown);
+    EXPECT_EQ(findShown(g, "settingsmenu"), nullptr);
+    EXPECT_TRUE(shown("topbar.trophy"));
+    EXPECT_FALSE(shown("topbar.close"));
+
+    // On the category view the back icon comes back instead.
+    playFrom(1);
+    createSettingsMenu(game, true);
+    EXPECT_TRUE(shown("topbar.close"));
+    EXPECT_FALSE(shown("topbar.back"));
+    tapNamed(g, "topbar.close");
+    EXPECT_TRUE(shown("topbar.back"));
+    EXPECT_FALSE(shown("topbar.trophy"));
+}
+
+TEST_F(BarFixture, BarButtonsPlayTheButtonSoundAndBackActsOnlyInPlay) {
+    TopBar* bar = topBar(game);
+    const size_t mark = g.sounds().played().size();
+    EXPECT_FALSE(bar->pressButton("back"));  // hidden on the main menu
+    EXPECT_TRUE(test::soundsSince(g, mark).empty());
+    tapNamed(g, "topbar.shop");
+    EXPECT_EQ(test::soundsSince(g, mark), std::vector<std::string>{"sound/pop_effect.mp3"});
+}
+
+TEST_F(BarFixture, LogoFallsBackToEnglishForALanguageWithoutOne) {
+    TopBar* bar = topBar(game);
+    EXPECT_EQ(findShown(g, "topbar.logo")->imagePath, "images/bar_logo_en.png");
+    game.language = "xx";
+    bar->createLogo();
+    EXPECT_EQ(findShown(g, "topbar.logo")->imagePath, "images/bar_logo_en.png");
+    game.language = "sv";
+    bar->createLogo();
+    EXPECT_EQ(findShown(g, "topbar.logo")->imagePath, "images/bar_logo_sv.png");
+    EXPECT_EQ(test::countNamed(game.stage().root(), "topbar.logo"), 1);
+}
+
+TEST(TopBarShapeTest, ScreensThatAreNotTallStretchTheBar) {
+    for (const char* device : {"iphone5", "iphone4"}) {
+        SCOPED_TRACE(device);
+        test::HeadlessOptions o;
+        o.device = device;
+        HeadlessGame g(o);
+        auto bar = g.game().mg.bar.lock();
+        ASSERT_TRUE(bar);
+        const double want = g.game().device.isTall ? 1.0 : 568.0 / 480.0;
+        EXPECT_DOUBLE_EQ(bar->yScale, want);
+    }
+}
+
+TEST_F(BarFixture, TapsOnTheBarNeverReachTheScreenBelow) {
+    playFrom(1);
+    // Under the bar's middle, away from its buttons, lies the photo area of the puzzle.
+    auto hits = game.stage().hitTest(160, 20);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front()->name, "topbar.touchplate");
+}
+
+}  // namespace
+}  // namespace kb
