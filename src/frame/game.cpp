@@ -9,7 +9,9 @@
 
 namespace kb {
 
-Game::Game(Runtime& runtime) : rt(runtime) {}
+// Empty texts and catalogue until start-up loads them, so no screen ever meets a null table.
+Game::Game(Runtime& runtime)
+    : rt(runtime), lang(std::make_shared<Lang>()), catalogue(std::make_shared<Catalogue>()) {}
 
 Game::~Game() = default;
 
