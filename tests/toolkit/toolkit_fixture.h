@@ -1,0 +1,43 @@
+#pragma once
+
+// A bare headless game for the toolkit: a stage, fonts and the device profile, without the
+// start-up sequence, so a test sees only what it builds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helpers/headless_game.h"
+
+namespace kb::test {
+
+class ToolkitTest : public ::testing::Test {
+  protected:
+    ToolkitTest() : hg_(HeadlessOptions{.start = false}) {
+        Game& g = hg_.game();
+        g.device = computeDeviceProfile(g.deviceInfo, 320, 568);
+        g.options.appFont = g.options.headlineFont = "Boogaloo-Regular";
+    }
+    Game& game() { return hg_.game(); }
+    Stage& stage() { return hg_.game().stage(); }
+    Node& root() { return stage().root(); }
+    void wait(double ms) { hg_.wait(ms); }
+    void press(double x, double y, int id = 0) { stage().touch(TouchPhase::Began, id, x, y); }
+    void move(double x, double y, int id = 0) { stage().touch(TouchPhase::Moved, id, x, y); }
+    void release(double x, double y, int id = 0) { stage().touch(TouchPhase::Ended, id, x, y); }
+    void tap(double x, double y) { press(x, y), release(x, y); }
+    RecordingAudio& sounds() { return hg_.sounds(); }
+    std::vector<std::string> events() { return hg_.game().services.analytics->events; }
+    Node* find(const std::string& name) { return hg_.find(name); }
+    // The first descendant of `n` with this name.
+    static Node* findIn(Node& n, const std::string& name) {
+        for (auto& c : n.children()) {
+            if (c->name == name) return c.get();
+            if (Node* f = findIn(*c, name)) return f;
+        }
+        return nullptr;
+    }
+    HeadlessGame hg_;
+};
+
+}  // namespace kb::test
