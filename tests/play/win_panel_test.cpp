@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "content/lang.h"
+#include "helpers/play_fixture.h"
+#include "play/top_bar.h"
+#include "play/win_panel.h"
+#include "storage/log_capture.h"
+#include "toolkit/buttons.h"
+
+namespace kb::test {
+namespace {
+
+// Every text under a node, joined without spaces (wrapped rows are padded and split).
+std::string textUnder(const Node& n) {
+    std::string s;
+    if (auto* t = dynamic_cast<const TextNode*>(&n)) s += t->text();
+    for (auto& c : n.children()) s += textUnder(*c);
+    s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }),
+            s.end());
+    return s;
+}
+
+Node* childNamed(const Node& n, const std::string& name) {
+    for (auto& c : n.children()) {
+        if (c->name == name) return c.get();
+        if (Node* f = childNamed(*c, name)) return f;
+    }
+    return nullptr;
+}
+
+// The front text of a white-over-black text pair.
+std::string pairText(const Node& pair) {
+    Node* front = childNamed(pair, "text");
+    return front ? static_cast<TextNode*>(front)->text() : "";
+}
+
+class WinPanelTest : public PlayFixture {
+  protected:
+    // Plays position `number` to its win panel; `storedScore` first puts the stored progress
+    // where the category flow would have it, so the rank values match the position.
+    WinPanel& solve(const std::string& word, int number) {
+        db().updateScore("arcade", number);
+        getRankValues(game());
+        show(word, number);
+        type(word);
+        headless().wait(40.0 * static_cast<double>(screen().wordArray.size()) + 800);
+        auto panel = std::dynamic_pointer_cast<WinPanel>(screen().winGroup.lock());
+        EXPECT_TRUE(panel);
+        return *panel;
+    }
+
+    // Whether `shown` is the text of one of keys prefix + from..to, after `fill`.
+    bool isOneOf(std::string shown, const std::string& prefix, int from, int to,
+                 const std::vector<Placeholder>& fill = {}) {
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [](unsigned char c) { return std::isspace(c); }),
+                    shown.end());
+        for (int i = from; i <= to; ++i) {
+            const std::string key = from == 0 && to == 0 ? prefix : prefix + std::to_string(i);
+            std::string t = fillPlaceholders(game().lang->get(key), fill);
+            t.erase(
+                std::remove_if(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c); }),
+                t.end());
+            if (t == shown) return true;
+        }
+        return false;
+    }
+
+    std::string levelText(WinPanel& p) { return textUnder(*p.levelSection.lock()); }
+};
+
+TEST_F(WinPanelTest, LevelEndPaysItsBonusOnceAndOffersTheProgressShare) {
+    const auto reveals = db().getReveals();
+    WinPanel& p = solve("apple", 15);
+    EXPECT_EQ(p.situation.kind, LevelSituation::Kind::levelEnd);
+    EXPECT_EQ(p.situation.n, 1);
+    // The first level end pays one reveal, silently, and only once.
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+    Node* bonus = childNamed(p, "bonus_reveals");
+    ASSERT_TRUE(bonus);
+    EXPECT_EQ(textUnder(*bonus), "x1");
+    EXPECT_FALSE(childNamed(p, "bonus_bombs"));
+    EXPECT_EQ(p.shareKind, "score");
+    ASSERT_TRUE(p.shareButton.lock());
+    ASSERT_TRUE(p.shareText.lock());
+    // The share text's bottom stands 8 points above the share button's top.
+    auto share = std::dynamic_pointer_cast<NiceButton>(p.shareButton.lock());
+    headless().wait(3000);                            // past the entrance animations
+    EXPECT_NEAR(bonus->contentBounds().x, 168, 1.0);  // left edge at cx + 8
+    const Rect tb = p.shareText.lock()->contentBounds();
+    const Rect bb = share->contentBounds();
+    EXPECT_NEAR(tb.y + tb.h, share->y - share->buttonHeight / 2 - 8, 2.0);
+    (void)bb;
+    // Replaying position 15 (after a restart) pays nothing and says so.
+    db().updateScore("arcade", 15, true);
+    screen_->removeSelf();
+    WinPanel& again = solve("apple", 15);
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+    EXPECT_FALSE(again.situationShown);
+    EXPECT_TRUE(isOneOf(levelText(again), "win_coinbonus_alreadycomplete", 0, 0))
+        << levelText(again);
+    EXPECT_TRUE(again.shareKind.empty());
+}
+
+TEST_F(WinPanelTest, SecondLevelEndPaysABomb) {
+    const auto bombs = db().getBombs();
+    WinPanel& p = solve("apple", 30);
+    EXPECT_EQ(p.situation.n, 2);
+    EXPECT_EQ(db().getBombs(), bombs + 1);
+    EXPECT_TRUE(childNamed(p, "bonus_bombs"));
+}
+
+TEST_F(WinPanelTest, TenStepsBeforeALevelEnd) {
+    WinPanel& p = solve("apple", 20);
+    EXPECT_EQ(p.situation.kind, LevelSituation::Kind::beforeLevelEnd);
+    EXPECT_EQ(p.situation.stepsLeft, 10);
+    EXPECT_TRUE(isOneOf(levelText(p), "win_coinbonus_noreward_", 1, 5, {{"XNUMBERX", 10}}))
+        << levelText(p);
+    EXPECT_TRUE(p.shareKind.empty());
+    // Praise headline and the solved word.
+    EXPECT_TRUE(isOneOf(pairText(*p.headline.lock()), "wintext_", 1, 10));
+    Node* tiles = p.wordTiles.lock().get();
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->numChildren(), 5u);
+    const Rect b = tiles->contentBounds();
+    EXPECT_NEAR(b.x + b.w / 2, 160, 1.0);
+    EXPECT_NEAR(b.y + b.h / 2, 180, 1.0);
+}
+
+TEST_F(WinPanelTest, Position29RanksUpWithOneStepLeft) {
+    WinPanel& p = solve("apple", 29);
+    EXPECT_TRUE(screen().willRankUp);
+    EXPECT_EQ(game().options.currentRank, 3);
+    EXPECT_TRUE(childNamed(p, "rankedup"));
+    EXPECT_EQ(pairText(*childNamed(p, "rankname")), game().lang->get("bar_rank_3"));
+    EXPECT_FALSE(p.wordTiles.lock());
+    EXPECT_TRUE(isOneOf(levelText(p), "win_coinbonus_noreward_oneleft_", 1, 3)) << levelText(p);
+}
+
+TEST_F(WinPanelTest, PastTheLastLevelEndShowsAClosingText) {
+    WinPanel& p = solve("apple", 196);
+    EXPECT_EQ(p.situation.kind, LevelSituation::Kind::pastLastLevelEnd);
+    EXPECT_TRUE(isOneOf(levelText(p), "wintext_long_", 1, 10)) << levelText(p);
+    const Rect b = p.levelSection.lock()->contentBounds();
+    headless().wait(3000);
+    const Rect settled = p.levelSection.lock()->contentBounds();
+    EXPECT_NEAR(settled.y + settled.h / 2, 380, 1.0);
+    (void)b;
+}
+
+TEST_F(WinPanelTest, ElementsEnterInTurn) {
+    WinPanel& p = solve("apple", 20);
+    auto next = p.nextButton.lock();
+    auto friends = p.friendsButton.lock();
+    ASSERT_TRUE(next && friends);
+    // The plate and its fade-in.
+    Node* plate = p.plate.lock().get();
+    const Rect pb = plate->contentBounds();
+    EXPECT_NEAR(pb.y + pb.h, 568 + 24, 0.5);
+    EXPECT_NEAR(pb.h, 568 * 1.5, 0.5);
+    EXPECT_NEAR(p.alpha, 0, 1e-9);
+    headless().wait(1999);
+    EXPECT_NEAR(next->alpha, 0, 1e-9);
+    EXPECT_GT(friends->alpha, 0);
+    headless().wait(900);
+    EXPECT_NEAR(next->alpha, 1, 1e-6);
+    EXPECT_NEAR(next->xScale, 1, 1e-6);
+    EXPECT_NEAR(p.alpha, 1, 1e-9);
+    // Buttons stacked from the bottom, one button height apart.
+    EXPECT_NEAR(next->y, 568 - 40, 1e-9);
+    EXPECT_NEAR(friends->y, 568 - 120, 1e-9);
+}
+
+TEST_F(WinPanelTest, NextWordAsksTheFlowOnceAndFadesTheScreen) {
+    int calls = 0;
+    game().options.nextQuestion = [&calls] { ++calls; };
+    WinPanel& p = solve("apple", 20);
+    headless().wait(3000);
+    auto next = p.nextButton.lock();
+    tapNode(*next);
+    tapNode(*next);
+    EXPECT_EQ(calls, 1);
+    headless().wait(200);
+    EXPECT_NEAR(screen().alpha, 0, 1e-9);
+    EXPECT_FALSE(screen().pressNextWord());
+}
+
+TEST_F(WinPanelTest, FriendsButtonCanBeUsedAgain) {
+    kb::testing::LogCapture log;
+    WinPanel& p = solve("apple", 20);
+    headless().wait(3000);
+    tapNode(*p.friendsButton.lock());
+    tapNode(*p.friendsButton.lock());
+    size_t n = 0;
+    for (auto& l : log.lines()) n += l.find("getUsersFriendsList betweener") != std::string::npos;
+    EXPECT_EQ(n, 2u);
+}
+
+TEST_F(WinPanelTest, ShareButtonPostsOnceUntilTheAnswerArrives) {
+    kb::testing::LogCapture log;
+    WinPanel& p = solve("apple", 15);
+    headless().wait(3000);
+    auto share = std::dynamic_pointer_cast<NiceButton>(p.shareButton.lock());
+    ASSERT_TRUE(share);
+    const Rect b = share->contentBounds();
+    // Two presses before the post answers: one post.
+    for (int i = 0; i < 2; ++i) {
+        game().stage().touch(TouchPhase::Began, 0, b.x + b.w / 2, b.y + b.h / 2);
+        game().stage().touch(TouchPhase::Ended, 0, b.x + b.w / 2, b.y + b.h / 2);
+    }
+    size_t posts = 0;
+    for (auto& l : log.lines()) posts += l.find("fbPostMessage shareprogress") != std::string::npos;
+    EXPECT_EQ(posts, 1u);
+    EXPECT_FALSE(share->canClick);
+    // The post fails (no social session yet): the button is usable again at once.
+    headless().wait(20);
+    EXPECT_TRUE(share->canClick);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
+}
+
+TEST_F(WinPanelTest, ShareRewardArrivesAfter500MsEvenAfterNextWord) {
+    WinPanel& p = solve("apple", 15);
+    auto panel = std::static_pointer_cast<WinPanel>(p.shared_from_this());
+    const auto reveals = db().getReveals();
+    triggerLock(game(), panel, "score");
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 1u);
+    EXPECT_FALSE(p.shareButton.lock()->isVisible);
+    EXPECT_TRUE(p.shareText.lock()->isVisible);
+    // The player moves on at once: the panel goes, the reward still comes.
+    screen_->removeSelf();
+    screen_.reset();
+    panel.reset();
+    headless().wait(499);
+    EXPECT_EQ(db().getReveals(), reveals);
+    EXPECT_EQ(countSound("ka_ching"), 0u);
+    headless().wait(1);
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+    EXPECT_EQ(countSound("ka_ching"), 1u);
+}
+
+class WinPanelShortScreenTest : public PlayFixture {
+  protected:
+    WinPanelShortScreenTest() : PlayFixture(HeadlessOptions{.device = "iphone4"}) {}
+};
+
+TEST_F(WinPanelShortScreenTest, PanelIsCompressedAboutItsBottomCentre) {
+    ASSERT_FALSE(game().device.isTall);
+    show("apple", 20);
+    type("apple");
+    headless().wait(1000 + 3000);
+    auto panel = std::dynamic_pointer_cast<WinPanel>(screen().winGroup.lock());
+    ASSERT_TRUE(panel);
+    EXPECT_NEAR(panel->yScale, 0.98, 1e-9);
+    // The bottom edge of the canvas stays where it is; the next-word button moves up slightly.
+    const double centre = panel->nextButton.lock()->worldTransform().apply(0, 0).y;
+    EXPECT_NEAR(568 - centre, 40 * 0.98, 1e-6);
+}
+
+}  // namespace
+}  // namespace kb::test
