@@ -11,36 +11,12 @@
 
 namespace kb {
 
-namespace {
-
-// The registry lives for the whole run on an empty group under the stage root: the game
-// context has no slot of its own for it.
-class RegistryNode : public Node {
-  public:
-    RegistryNode() : Node(Kind::Group) {
-        name = "languageChangeFunctions";
-        isVisible = false;
-    }
-    LanguageChangeFunctions functions;
-};
-
-RegistryNode* findRegistry(Game& game) {
-    for (const NodePtr& c : game.stage().root().children())
-        if (auto* r = dynamic_cast<RegistryNode*>(c.get())) return r;
-    return nullptr;
-}
-
-}  // namespace
-
 void loadLanguageChoice(Game& game) {
-    if (findRegistry(game)) return;
-    auto reg = std::make_shared<RegistryNode>();
-    game.stage().root().insert(0, reg);
+    game.languageChangeFunctions.clear();
 }
 
 LanguageChangeFunctions& languageChangeFunctions(Game& game) {
-    if (!findRegistry(game)) loadLanguageChoice(game);
-    return findRegistry(game)->functions;
+    return game.languageChangeFunctions;
 }
 
 std::vector<Point> languageGridPositions(int count, int perRow, double flagW, double flagH) {

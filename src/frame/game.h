@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ struct Game {
     std::shared_ptr<Lang> lang;            // interface texts
     std::shared_ptr<Catalogue> catalogue;  // puzzles, credits and level ends
     std::string language = "en";
+    // Builders rerun after a change of language, by name.
+    std::map<std::string, std::function<void()>> languageChangeFunctions;
 
     // Display layers, bottom to top.
     NodeRef background, sg, pg, tg;
