@@ -14,11 +14,11 @@ struct Game;
 struct NiceBtnOptions {
     std::string type = "play";  // icon name; "nonenone": no icon
     Color fillColor = Color::rgb(200, 200, 200);
-    std::optional<std::string> txt;  // default: the text "main_btn_play"
-    std::optional<double> w;         // default: the screen width
+    std::optional<std::string> txt{};  // default: the text "main_btn_play"
+    std::optional<double> w{};         // default: the screen width
     double h = 80;
-    std::function<void()> func;      // called on release
-    std::optional<int> coinsamount;  // reward badge instead of the arrow
+    std::function<void()> func{};      // called on release
+    std::optional<int> coinsamount{};  // reward badge instead of the arrow
 };
 
 // The full-width menu button. Its origin is the bar's centre. Children by name: "bar" (the
@@ -32,7 +32,7 @@ class NiceButton : public Node {
     double buttonHeight = 0;
     std::string type;
     Color fillColor;
-    std::function<void()> func;
+    std::function<void()> func{};
     NodeRef shadow, icon, caption, badge, splash, arrow;
 };
 
@@ -58,7 +58,7 @@ struct ButtonOptions {
     Color color = Color::rgb(0, 0, 0);
     Color bgcolor = Color::rgb(255, 255, 255);
     double xWholeScaler = 1, yWholeScaler = 1;
-    std::function<void()> func;
+    std::function<void()> func{};
     bool rePressable = false;
 };
 
@@ -75,7 +75,7 @@ class BoxedButton : public Node {
 std::shared_ptr<BoxedButton> createButton(Game& game, const ButtonOptions& opt = {});
 
 struct ShadowBarOptions {
-    std::optional<double> w, h;  // default options.standardBtnWidth × standardBtnHeight (46)
+    std::optional<double> w{}, h{};  // default options.standardBtnWidth × standardBtnHeight (46)
     Color fillColor = Color::rgb(255, 255, 255);
     double shadowHeight = 6;
 };

@@ -28,8 +28,8 @@ class LoaderGroup : public Node {
 
 struct LoaderShowOptions {
     bool withText = true;
-    std::optional<std::string> text;  // default: the text "loading"
-    std::function<void()> onTap;
+    std::optional<std::string> text{};  // default: the text "loading"
+    std::function<void()> onTap{};
     bool hideOnTap = false;
     bool noAutoHide = false;
     double autoHideMs = 20000;

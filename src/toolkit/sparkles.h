@@ -10,8 +10,8 @@ namespace kb {
 struct Game;
 
 struct SparkePopOptions {
-    std::optional<double> x, y;  // default: the screen centre
-    double w = 30, h = 30;       // spread
+    std::optional<double> x{}, y{};  // default: the screen centre
+    double w = 30, h = 30;           // spread
     int amount = 20;
     double time = 200;
     Color color = Color::rgb(255, 255, 255);
