@@ -20,9 +20,9 @@ struct Game;
 // Name → builder, rerun (in no particular order) after every change made in the chooser.
 using LanguageChangeFunctions = std::map<std::string, std::function<void()>>;
 
-// Creates the empty registry (start-up). Calling it again keeps the registry as it is.
+// Starts the run with an empty registry (start-up).
 void loadLanguageChoice(Game& game);
-// The registry; created on first use when start-up has not made it yet.
+// The registry, kept by the game context.
 LanguageChangeFunctions& languageChangeFunctions(Game& game);
 
 struct LanguageButtonOptions {

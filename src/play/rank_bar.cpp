@@ -110,38 +110,44 @@ void RankBar::build(const RankValues& v) {
         if (auto cap = r.lock()) cap->alpha = v.rankBarScale < 1 ? 0 : 1;
 }
 
-void RankBar::replaceCaption(NodeRef& slot, const NodePtr& fresh) {
+void RankBar::placeCaption(NodeRef& slot, const std::shared_ptr<TextNode>& text, double edgeX,
+                           double y, double align) {
     if (auto old = slot.lock()) old->removeSelf();
-    slot = fresh;
-    popEffect(game_, fresh.get());
+    // The pop grows the caption about its centre; a holder at that centre keeps a left- or
+    // right-aligned caption where its edge belongs while it pops.
+    NodePtr holder = newGroup(this);
+    holder->name = text->name + ".holder";
+    holder->x = edgeX + (0.5 - align) * text->width();
+    holder->y = y;
+    holder->insert(text);
+    text->x = 0, text->y = 0;
+    slot = holder;
+    popEffect(game_, holder.get());
 }
 
 void RankBar::buildRankName() {
     const std::string text =
         makeUppercase(game_.lang->get("bar_rank_" + std::to_string(values_->currentRank)));
-    auto t = newText(game_.res(), this, text, -kSideX + 10 + 2, kMeterY - 1,
-                     game_.options.headlineFont, 16);
+    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
-    t->anchorX = 0;
     t->name = "rankbar.rankname";
-    replaceCaption(rankName_, t);
+    placeCaption(rankName_, t, -kSideX + 10 + 2, kMeterY - 1, 0);
 }
 
 void RankBar::buildLevelCaption() {
     const std::string text =
         makeUppercase(game_.lang->get("bar_level") + "  " + std::to_string(values_->currentLevel));
-    auto t = newText(game_.res(), this, text, 0, kMeterY, game_.options.headlineFont, 14);
+    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.headlineFont, 14);
     t->name = "rankbar.level";
-    replaceCaption(levelCaption_, t);
+    placeCaption(levelCaption_, t, 0, kMeterY, 0.5);
 }
 
 void RankBar::buildObjectNo() {
-    auto t = newText(game_.res(), this, std::to_string(values_->currentObjectNo), kSideX - 10 - 2,
-                     kMeterY - 1, game_.options.headlineFont, 16);
+    auto t = newText(game_.res(), nullptr, std::to_string(values_->currentObjectNo), 0, 0,
+                     game_.options.headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
-    t->anchorX = 1;
     t->name = "rankbar.objectno";
-    replaceCaption(objectNo_, t);
+    placeCaption(objectNo_, t, kSideX - 10 - 2, kMeterY - 1, 1);
 }
 
 void RankBar::scaleBar(int percent) {

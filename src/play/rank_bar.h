@@ -42,7 +42,10 @@ class RankBar : public Node {
     void buildRankName();
     void buildLevelCaption();
     void buildObjectNo();
-    void replaceCaption(NodeRef& slot, const NodePtr& fresh);
+    // Shows `text` with its edge at `edgeX` (align 0: left edge, 0.5: centre, 1: right edge),
+    // replacing what `slot` held, and pops it in.
+    void placeCaption(NodeRef& slot, const std::shared_ptr<TextNode>& text, double edgeX, double y,
+                      double align);
 
     Game& game_;
     std::shared_ptr<RankValues> values_;
