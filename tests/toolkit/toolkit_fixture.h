@@ -8,8 +8,14 @@
 #include <string>
 
 #include "helpers/headless_game.h"
+#include "toolkit/toolkit_state.h"
 
 namespace kb::test {
+
+// How many distinct effect files the game's sound bank has loaded.
+inline std::size_t toolkitLoadedCount(Game& game) {
+    return toolkitState(game).sounds.loadedCount();
+}
 
 class ToolkitTest : public ::testing::Test {
   protected:
