@@ -56,7 +56,8 @@ NodePtr newCompletedGroup(Game& game, const CompletedOptions& opt) {
     if (NodePtr light =
             autoWrappedText(game, body, o.appFont, 28, Color::rgb(255, 255, 255), 260, false, 36))
         bodyGroup->insert(light);
-    bodyGroup->x = 16;
+    // Wrapped text is placed by its centre.
+    bodyGroup->x = sw / 2 + 16;
     bodyGroup->y = 220;
     scaleToBox(bodyGroup.get(), 260, 200);
 
