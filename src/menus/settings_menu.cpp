@@ -22,12 +22,12 @@ constexpr double kShadowH = 8;
 // A menu button's full height: the bar and the shadow image under it.
 constexpr double kFullH = kButtonH + kShadowH;
 
-// The stored sound choice: true or false as stored, anything else counts as on.
+// The stored sound choice: true or false as stored, anything else counts as on. Reading with
+// a default stores "true" once, so later openings find the key and never rewrite the file.
 bool storedSound(Game& game) {
     if (!game.propertyBag) return true;
-    auto v = game.propertyBag->getProperty("sound");
-    if (!v) return true;
-    if (auto b = v->boolean()) return *b;
+    auto v = game.propertyBag->getProperty("sound", true);
+    if (auto b = v ? v->boolean() : std::nullopt) return *b;
     return true;
 }
 

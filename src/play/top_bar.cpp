@@ -302,7 +302,6 @@ bool openInfoOverlay(Game& game, const std::shared_ptr<Overlay>& overlay) {
 bool openCoinsAlertOverlay(Game& game, const std::shared_ptr<Overlay>& overlay) {
     if (overlayOpen(game) || !overlay) return false;
     game.options.coinsAlertShown = true;
-    overlay->name = overlay->name.empty() ? "coinsalert" : overlay->name;
     showCloseButton(game);
     return true;
 }

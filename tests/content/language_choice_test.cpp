@@ -117,13 +117,12 @@ TEST_F(ChoiceFixture, PickingDanishSwitchesEverythingAndIsRemembered) {
 }
 
 TEST_F(ChoiceFixture, PickingTheCurrentLanguageRebuildsWithoutWritingTheSettings) {
-    game.propertyBag->setProperty("sound", true);  // so reopening reads without a write
-    const auto cfg = g.documents() / "s.cfg";
-    const auto stamp = std::filesystem::last_write_time(cfg);
-    const std::string text = readFile(cfg);
     auto oldMenu = game.mg.main.lock();
     auto oldBar = game.mg.bar.lock();
     openChooser();
+    const auto cfg = g.documents() / "s.cfg";
+    const auto stamp = std::filesystem::last_write_time(cfg);
+    const std::string text = readFile(cfg);
     const size_t mark = game.services.analytics->events.size();
     tapNamed(g, "languagechooser.flag.en");
     g.wait(50);

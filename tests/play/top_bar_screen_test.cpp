@@ -160,6 +160,29 @@ TEST_F(BarFixture, CloseButtonTakesTheLeftPlaceAndGivesBackTheModesButton) {
     EXPECT_FALSE(shown("topbar.trophy"));
 }
 
+TEST_F(BarFixture, CloseButtonClosesTheHintsMenuWhichBlocksTheOtherOverlays) {
+    // A stand-in for the hints menu, following the same protocol.
+    auto alert = std::make_shared<Overlay>();
+    alert->name = "fakehints";
+    game.pg.lock()->insert(alert);
+    std::weak_ptr<Overlay> ref = alert;
+    alert->close = [ref, this] {
+        if (auto a = ref.lock()) a->removeSelf();
+        releaseCoinsAlertOverlay(game);
+    };
+    ASSERT_TRUE(openCoinsAlertOverlay(game, alert));
+    EXPECT_EQ(coinsAlert(game), alert);
+    EXPECT_FALSE(openCoinsAlertOverlay(game, std::make_shared<Overlay>()));
+    createSettingsMenu(game, false);
+    EXPECT_EQ(findShown(g, "settingsmenu"), nullptr);
+
+    tapNamed(g, "topbar.close");
+    EXPECT_TRUE(alert->isRemoved());
+    EXPECT_FALSE(game.options.coinsAlertShown);
+    EXPECT_EQ(coinsAlert(game), nullptr);
+    EXPECT_TRUE(findShown(g, "topbar.trophy")->isVisible);
+}
+
 TEST_F(BarFixture, BarButtonsPlayTheButtonSoundAndBackActsOnlyInPlay) {
     TopBar* bar = topBar(game);
     const size_t mark = g.sounds().played().size();
