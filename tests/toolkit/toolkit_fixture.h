@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "content/lang.h"
 #include "helpers/headless_game.h"
 #include "toolkit/toolkit_state.h"
 
@@ -23,6 +24,12 @@ class ToolkitTest : public ::testing::Test {
         Game& g = hg_.game();
         g.device = computeDeviceProfile(g.deviceInfo, 320, 568);
         g.options.appFont = g.options.headlineFont = "Boogaloo-Regular";
+        g.lang = std::make_shared<Lang>();
+        g.lang->languages["en"] = {{"loading", "Loading"},
+                                   {"main_btn_play", "Play"},
+                                   {"purchased_reveal", "new reveals"},
+                                   {"purchased_bomb", "new bombs"},
+                                   {"purchased_coins", "new coins"}};
     }
     Game& game() { return hg_.game(); }
     Stage& stage() { return hg_.game().stage(); }
