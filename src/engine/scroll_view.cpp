@@ -100,13 +100,12 @@ void ScrollView::sample(double fingerY) {
         samples_.erase(samples_.begin());
 }
 
-void ScrollView::beginDrag(double fingerY) {
+void ScrollView::beginDrag(double grabY) {
     stopMotion();
     dragging_ = true;
-    grabY_ = fingerY;
+    grabY_ = grabY;
     grabContentY_ = content_->y;
     samples_.clear();
-    sample(fingerY);
     emit(ScrollPhase::Began);
 }
 
@@ -188,17 +187,17 @@ bool ScrollView::onTouch(const TouchEvent& e) {
             return true;
         case TouchPhase::Moved:
             if (!tracking_) {
-                // Handed over by a control inside: it already moved far enough, so drag at once
-                // from where the finger is now.
+                // Handed over by a control inside, which has already let the finger travel
+                // far enough: drag at once.
                 tracking_ = true;
                 touchId_ = e.id;
-                beginDrag(e.y);
+                beginDrag(e.yStart);
+                dragTo(e.y);
                 return true;
             }
             if (!dragging_) {
                 if (std::fabs(e.y - e.yStart) < opt_.dragThreshold) return true;
-                beginDrag(e.y);
-                return true;
+                beginDrag(e.yStart);
             }
             dragTo(e.y);
             return true;

@@ -37,8 +37,9 @@ struct ScrollEvent {
 //
 // Touch: a touch that begins on the view (on nothing that consumed it) is taken by the view and
 // drags once it has moved dragThreshold points. A touch that began on a control inside is handed
-// over with stage.setFocus(view, id); the view then drags from where the finger is, without a
-// jump. The view is engine-generic and knows nothing of what it shows.
+// over with stage.setFocus(view, id) and drags from its next move. Either way the point where the
+// touch began stays under the finger. The view is engine-generic and knows nothing of what it
+// shows.
 class ScrollView : public Node {
   public:
     // Use newScrollView().
@@ -68,7 +69,7 @@ class ScrollView : public Node {
   private:
     static bool handleTouch(const TouchEvent& e);
     bool onTouch(const TouchEvent& e);
-    void beginDrag(double fingerY);
+    void beginDrag(double grabY);
     void dragTo(double fingerY);
     void release();
     void stepInertia();
@@ -85,7 +86,7 @@ class ScrollView : public Node {
     int touchId_ = -1;
     bool tracking_ = false;
     bool dragging_ = false;
-    double grabY_ = 0;         // finger y where the drag started
+    double grabY_ = 0;         // finger y that the content follows from
     double grabContentY_ = 0;  // content y at that moment
     // Recent finger positions (time ms, y) for the release velocity.
     struct Sample {
