@@ -118,8 +118,8 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
 
     if (!opt.coinsamount) {
         scaleToBox(caption.get(), 220);
-        if (NodePtr arrow =
-                newImageRect(game.res(), front.get(), "images/mm_b_arrow.png", 32, 32)) {
+        // The arrow belongs to the bar: it stays put when the button is pressed.
+        if (NodePtr arrow = newImageRect(game.res(), b.get(), "images/mm_b_arrow.png", 32, 32)) {
             arrow->x = w / 2 - 16;
             arrow->name = "arrow";
             b->arrow = arrow;

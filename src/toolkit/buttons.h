@@ -22,9 +22,10 @@ struct NiceBtnOptions {
 };
 
 // The full-width menu button. Its origin is the bar's centre. Children by name: "bar" (the
-// shadow bar), "shadow", "front" (what shifts when pressed: "icon", "caption", and "arrow" or
-// "splash" and "badge") and "pressedStrip" (shown while pressed). Touches are always consumed.
-// A drag of more than 16 points inside a scroll view hands the touch to the scroll view.
+// shadow bar), "shadow", "arrow" (without a badge), "front" (what shifts when pressed: "icon",
+// "caption", and with a badge "splash" and "badge") and "pressedStrip" (shown while pressed).
+// Touches are always consumed. A drag of more than 16 points inside a scroll view hands the touch
+// to the scroll view.
 class NiceButton : public Node {
   public:
     NiceButton() : Node(Kind::Group) {}

@@ -47,7 +47,7 @@ TEST_F(NiceButtonTest, NoIconNoCaptionShowsOnlyBarShadowAndArrow) {
     EXPECT_FALSE(findIn(*b, "icon"));
     EXPECT_FALSE(findIn(*b, "caption"));
     EXPECT_FALSE(findIn(*b, "badge"));
-    EXPECT_EQ(front(*b)->numChildren(), 1u);  // just the arrow
+    EXPECT_EQ(front(*b)->numChildren(), 0u);
 }
 
 TEST_F(NiceButtonTest, LayoutFollowsTheBarAndAMissingIconFallsBackToCancel) {
@@ -100,7 +100,8 @@ TEST_F(NiceButtonTest, PressShowsThePressedLookAndReleaseFiresWithTheButtonSound
     auto b = make(NiceBtnOptions{.txt = "Play"});
     press(160, 300);
     EXPECT_TRUE(pressedLook(*b));
-    EXPECT_DOUBLE_EQ(findIn(*b, "bar")->x, 0);  // the bar stays put
+    EXPECT_DOUBLE_EQ(findIn(*b, "bar")->x, 0);  // the bar and its arrow stay put
+    EXPECT_DOUBLE_EQ(findIn(*b, "arrow")->x, 160 - 16);
     EXPECT_EQ(fired, 0);
     release(160, 300);
     EXPECT_FALSE(pressedLook(*b));
