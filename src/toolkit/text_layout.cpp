@@ -138,9 +138,11 @@ NodePtr wrappedBoxedText(Game& game, const std::string& text, const std::string&
     for (std::size_t i = 0; i < rows.size(); ++i) {
         NodePtr row = boxedText(game, rows[i], face, size, textColour, boxColour);
         row->name = "row";
-        // A boxed row is centred on its origin; a left-aligned one starts at x = 0.
-        const Rect b = row->contentBounds();
-        row->x = leftAlign ? b.w / 2 : game.device.sw / 2;
+        // A boxed row is centred on its box; a left-aligned one has the box start at x = 0.
+        double boxWidth = 0;
+        for (const auto& c : row->children())
+            if (c->name == "box") boxWidth = c->width();
+        row->x = leftAlign ? boxWidth / 2 : game.device.sw / 2;
         row->y = step * static_cast<double>(i);
         // Earlier rows stay above later ones where the boxes overlap.
         group->insert(0, row);

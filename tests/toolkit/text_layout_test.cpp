@@ -119,12 +119,19 @@ TEST_F(WrappedTextTest, RowsArePaddedSpacedAndCentredOnTheGroupOrigin) {
 }
 
 TEST_F(WrappedTextTest, LeftAlignedRowsShareTheirLeftEdge) {
-    NodePtr g = autoWrappedText(game(), "one two three four five six seven", "", 18,
-                                Color::rgb(255, 255, 255), 100, true);
-    ASSERT_TRUE(g);
-    ASSERT_GE(g->numChildren(), 2u);
-    const double left = g->child(0)->contentBounds().x;
-    for (const auto& row : g->children()) EXPECT_NEAR(row->contentBounds().x, left, 0.01);
+    const std::string text = "one two three four five six seven";
+    NodePtr plain = autoWrappedText(game(), text, "", 18, Color::rgb(255, 255, 255), 100, true);
+    NodePtr boxed =
+        wrappedBoxedText(game(), text, "", 18, Color::rgb(255, 255, 255), 100, true, 30);
+    ASSERT_TRUE(plain && boxed);
+    ASSERT_GE(plain->numChildren(), 2u);
+    ASSERT_GE(boxed->numChildren(), 2u);
+    const double left = plain->child(0)->contentBounds().x;
+    for (const auto& row : plain->children()) EXPECT_NEAR(row->contentBounds().x, left, 0.01);
+    // Boxed rows line up by their boxes (the shadows stick out to the right).
+    const double boxLeft = findIn(*boxed->child(0), "box")->contentBounds().x;
+    for (const auto& row : boxed->children())
+        EXPECT_NEAR(findIn(*row, "box")->contentBounds().x, boxLeft, 0.01);
 }
 
 TEST_F(WrappedTextTest, BoxedRowsAreUpperCasedAndEarlierRowsDrawOnTop) {
