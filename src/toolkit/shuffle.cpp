@@ -1,9 +1,11 @@
 #include "toolkit/shuffle.h"
 
+#include "platform/log.h"
+
 namespace kb {
 
-bool reportMissingShuffleList(Game& game) {
-    game.print("table.shuffle() expected a table, got nil");
+bool reportMissingShuffleList(Game&) {
+    logLine("table.shuffle() expected a table, got nil");
     return false;
 }
 
