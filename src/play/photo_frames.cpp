@@ -59,7 +59,7 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
         std::static_pointer_cast<QuestionScreen>(screen.shared_from_this());
     const QuestionParams& p = screen.params;
     std::minstd_rand rng(static_cast<unsigned>(game.nowSeconds()) ^
-                         static_cast<unsigned>(p.number * 7919));
+                         (static_cast<unsigned>(p.number) * 7919u));
 
     // The dimming plate swallows every touch while it shows, so only the zoomed photo (and
     // the top bar above the screen) can be used.

@@ -385,7 +385,7 @@ std::shared_ptr<WinPanel> createWinPanel(Game& game, QuestionScreen& screen) {
     panel->screen = std::static_pointer_cast<QuestionScreen>(screen.shared_from_this());
     screen.insert(panel);
     std::minstd_rand rng(static_cast<unsigned>(game.nowSeconds()) ^
-                         static_cast<unsigned>(screen.params.number * 104729));
+                         (static_cast<unsigned>(screen.params.number) * 104729u));
     const double sw = game.device.sw, sh = game.device.sh, cx = game.device.cx;
 
     NodePtr plate = createTouchCancelPlate(game);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -316,6 +317,38 @@ TEST_F(QuestionScreenTest, PhotoZoomsToTheCentreAndBack) {
     EXPECT_EQ(countSound("photo_flick"), 2u);
     type("a");
     EXPECT_EQ(rowText(), "a____");
+}
+
+TEST_F(QuestionScreenTest, MissingPhotoShowsTheStockPhoto) {
+    EXPECT_EQ(shownPhotoPath(game(), "arcade", "arcade_appletree", 1),
+              "content/arcade/arcade_appletree_1.jpg");
+    EXPECT_EQ(shownPhotoPath(game(), "arcade", "arcade_nosuchpuzzle", 2),
+              "content/en/airfield_2.jpg");
+    QuestionParams p;
+    p.word = "apple";
+    p.wordKey = "arcade_nosuchpuzzle";
+    p.categoryLength = 199;
+    auto s = newQuestionGroup(game(), p);
+    Node* photo = nullptr;
+    for (auto& c : s->children())
+        if (c->name == "photo2")
+            for (auto& cc : c->children())
+                if (cc->name == "photoimage") photo = cc.get();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->imagePath, "content/en/airfield_2.jpg");
+}
+
+TEST_F(QuestionScreenTest, BrokenTextAndExtremePositionsNeitherCrashNorWrap) {
+    // A stray byte in the answer is one position of its own; the puzzle can still be solved.
+    show("a\x80" "b", 1, "xyzxyzxyzxyzxyzxyzxy");
+    ASSERT_EQ(row().positions.size(), 3u);
+    type("a\x80" "b");
+    EXPECT_EQ(countEvent("game_wonWord"), 1u);
+    // The last representable position stays where it is instead of wrapping round.
+    screen_->removeSelf();
+    show("apple", std::numeric_limits<int>::max());
+    type("apple");
+    EXPECT_EQ(db().getScore("arcade"), std::numeric_limits<int>::max());
 }
 
 TEST(PhotoCredits, MissingFieldsShowPlaceholders) {
