@@ -340,14 +340,10 @@ TEST_F(QuestionScreenTest, MissingPhotoShowsTheStockPhoto) {
 
 TEST_F(QuestionScreenTest, BrokenTextAndExtremePositionsNeitherCrashNorWrap) {
     // A stray byte in the answer is one position of its own; the puzzle can still be solved.
-    show(
-        "a\x80"
-        "b",
-        1, "xyzxyzxyzxyzxyzxyzxy");
+    const std::string broken = std::string("a\x80") + "b";
+    show(broken, 1, "xyzxyzxyzxyzxyzxyzxy");
     ASSERT_EQ(row().positions.size(), 3u);
-    type(
-        "a\x80"
-        "b");
+    type(broken);
     EXPECT_EQ(countEvent("game_wonWord"), 1u);
     // The last representable position stays where it is instead of wrapping round.
     screen_->removeSelf();
