@@ -104,7 +104,7 @@ void Scheduler::stepTweens() {
             f.rotation = n->rotation, f.width = n->width(), f.height = n->height();
         }
         double p = tw.params.time <= 0 ? 1.0 : (now_ - tw.start) / tw.params.time;
-        double e = ease(tw.params.easing, p);
+        double e = ease(tw.params.easing, p >= 1.0 - 1e-9 ? 1.0 : p);
         auto lerp = [e](double a, double b) { return a + (b - a) * e; };
         const TweenProps& f = tw.from;
         if (to.x) n->x = lerp(*f.x, *to.x);
@@ -115,7 +115,8 @@ void Scheduler::stepTweens() {
         if (to.rotation) n->rotation = lerp(*f.rotation, *to.rotation);
         if (to.width) n->setWidth(lerp(*f.width, *to.width));
         if (to.height) n->setHeight(lerp(*f.height, *to.height));
-        if (p >= 1.0) {
+        // The same tolerance as the timers: a tween due at a frame's time ends in that frame.
+        if (p >= 1.0 - 1e-9) {
             auto done = std::move(tw.params.onComplete);
             tweens_.erase(it);
             if (done) done();

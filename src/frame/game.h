@@ -19,6 +19,7 @@ namespace kb {
 class PropertyBag;
 class PlayerStore;
 class Lang;
+class SoundBank;
 class Catalogue;
 
 // The platform services a phone gives the game, each real or headless.
@@ -61,6 +62,7 @@ struct Game {
     std::shared_ptr<PlayerStore> db;
     std::shared_ptr<Lang> lang;            // interface texts
     std::shared_ptr<Catalogue> catalogue;  // puzzles, credits and level ends
+    std::shared_ptr<SoundBank> sounds;     // effects loaded once, created on the first sound
     std::string language = "en";
     // Builders rerun after a change of language, by name.
     std::map<std::string, std::function<void()>> languageChangeFunctions;

@@ -10,6 +10,7 @@
 #include "menus/main_menu.h"
 #include "play/top_bar.h"
 #include "storage/property_bag.h"
+#include "toolkit/sound.h"
 #include "tools/content_tools.h"
 
 namespace kb {
@@ -58,7 +59,8 @@ void startGame(Game& game) {
     // 9. Debug output: the release build prints nothing (see Game::print).
     // 10. Analytics.
     if (game.services.analytics) game.services.analytics->init(game.options.analyticsID);
-    // 11. Modules, in their fixed order.
+    // 11. Modules, in their fixed order; sound first, with the stored switch.
+    loadSound(game);
     loadMoreGamesCarousel(game);
     loadLanguageChoice(game);
     loadRatingPrompt(game);

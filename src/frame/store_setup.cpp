@@ -2,6 +2,8 @@
 
 #include "frame/game.h"
 #include "storage/player_store.h"
+#include "toolkit/purchase_popup.h"
+#include "toolkit/sound.h"
 
 namespace kb {
 
@@ -40,6 +42,9 @@ void openPlayerStore(Game& game) {
     };
     hooks.refreshRevealAmount = [g, clampInt](std::int64_t v) {
         g->options.revealAmount = clampInt(v);
+    };
+    hooks.showPurchasePopup = [g](const std::string& type, std::int64_t amount) {
+        showPurchasePopup(*g, type, amount);
     };
     game.db = std::make_shared<PlayerStore>(cfg, hooks);
 }

@@ -29,12 +29,12 @@ void playFX(Game& game, const std::string& name, double delayMs) {
     if (name.empty() || !game.options.soundStatus) return;
     const std::string path = "sound/" + name + ".mp3";
     if (delayMs <= 0) {
-        toolkitState(game).sounds.play(path);
+        soundBank(game).play(path);
         return;
     }
     // Decided now: a sound delayed before the switch went off still plays.
     Game* g = &game;
-    game.tm().after(delayMs, [g, path] { toolkitState(*g).sounds.play(path); });
+    game.tm().after(delayMs, [g, path] { soundBank(*g).play(path); });
 }
 
 void playButtonSound(Game& game, double delayMs) {

@@ -4,16 +4,9 @@
 
 namespace kb {
 
-ToolkitState& toolkitState(Game& game) {
-    Node& root = game.stage().root();
-    for (const auto& c : root.children())
-        if (auto* s = dynamic_cast<ToolkitState*>(c.get())) return *s;
-    auto state = std::make_shared<ToolkitState>(game.rt.audio());
-    state->name = "toolkitstate";
-    state->isVisible = false;
-    // At the bottom, below the background: it draws nothing and never takes a touch.
-    root.insert(0, state);
-    return *state;
+SoundBank& soundBank(Game& game) {
+    if (!game.sounds) game.sounds = std::make_shared<SoundBank>(game.rt.audio());
+    return *game.sounds;
 }
 
 }  // namespace kb

@@ -15,7 +15,7 @@ namespace kb::test {
 
 // How many distinct effect files the game's sound bank has loaded.
 inline std::size_t toolkitLoadedCount(Game& game) {
-    return toolkitState(game).sounds.loadedCount();
+    return soundBank(game).loadedCount();
 }
 
 class ToolkitTest : public ::testing::Test {
