@@ -58,7 +58,7 @@ bool storeFlag(Game& game, const std::string& name) {
 }
 
 void playStartSound(Game& game) {
-    game.rt.audio().play("sound/correct_screen.mp3");
+    playFX(game, "correct_screen");
 }
 
 }  // namespace kb

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "helpers/headless_game.h"
 #include "storage/player_store.h"
 
@@ -44,6 +46,39 @@ TEST(StoreSetup, StoreEventsReachAnalytics) {
     g.game().db->unlock("fb_loggedin");
     const auto& events = g.game().services.analytics->events;
     EXPECT_NE(std::find(events.begin(), events.end(), "db_unlocked_fb_loggedin"), events.end());
+}
+
+}  // namespace
+}  // namespace kb
+
+namespace kb {
+namespace {
+
+TEST(StoreSetup, ACreditShowsTheReceivedPopupASilentOneDoesNot) {
+    test::HeadlessGame g;
+    g.wait(1000);
+    size_t before = g.game().stage().root().numChildren();
+    g.game().db->changeReveals(2, /*silent=*/true);
+    EXPECT_EQ(g.game().stage().root().numChildren(), before);
+    g.game().db->changeReveals(2);
+    EXPECT_GT(g.game().stage().root().numChildren(), before);
+}
+
+TEST(StoreSetup, StartSoundFollowsTheStoredSwitch) {
+    for (bool soundOn : {true, false}) {
+        test::TempDir docs;
+        {
+            std::ofstream cfg(docs.path() / "s.cfg");
+            cfg << "sound=" << (soundOn ? "true" : "false") << "\n";
+        }
+        test::HeadlessGame g({}, &docs.path());
+        g.wait(99);
+        EXPECT_TRUE(g.sounds().played().empty());
+        g.wait(1);
+        bool played = false;
+        for (auto& p : g.sounds().played()) played |= p.path == "sound/correct_screen.mp3";
+        EXPECT_EQ(played, soundOn) << (soundOn ? "sound on" : "sound off");
+    }
 }
 
 }  // namespace
