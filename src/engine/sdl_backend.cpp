@@ -97,10 +97,12 @@ TextureRef TextureStore::white() {
         SDL_FreeSurface(s);
     }
     TextureRef r = get(white_);
-    // Sample the middle of the white block only.
+    // The middle of the white block, with a span of its own: the software renderer turns an
+    // axis-aligned quad into a copy of its source rectangle, and a zero-wide one copies nothing.
     float cu = (r.u0 + r.u1) / 2, cv = (r.v0 + r.v1) / 2;
-    r.u0 = r.u1 = cu;
-    r.v0 = r.v1 = cv;
+    float half = 0.5f / kPageSize;
+    r.u0 = cu - half, r.u1 = cu + half;
+    r.v0 = cv - half, r.v1 = cv + half;
     return r;
 }
 
@@ -194,34 +196,57 @@ void SceneRenderer::pushQuad(const TextureRef& tex, bool blend, const Affine& t,
     for (int i : order) pushVertex(p[i], c, u[i], v[i]);
 }
 
+namespace {
+// Texture coordinates inside the white block, spread over a shape's local bounding box, so a
+// renderer that turns a rectangle into a copy always gets a real source rectangle.
+struct WhiteMap {
+    double x0, y0, w, h;
+    float u0, v0, du, dv;
+    WhiteMap(const std::vector<Point>& pts, const TextureRef& white) {
+        double x1 = pts[0].x, y1 = pts[0].y;
+        x0 = x1, y0 = y1;
+        for (const Point& p : pts) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
+        u0 = white.u0, v0 = white.v0, du = white.u1 - white.u0, dv = white.v1 - white.v0;
+    }
+    float u(const Point& p) const { return u0 + static_cast<float>((p.x - x0) / w) * du; }
+    float v(const Point& p) const { return v0 + static_cast<float>((p.y - y0) / h) * dv; }
+};
+}  // namespace
+
 void SceneRenderer::pushPolygon(const std::vector<Point>& pts, const Affine& t, Color c) {
     if (pts.size() < 3) return;
     setBatch(white_.texture, true);
-    Point first = t.apply(pts[0].x, pts[0].y);
-    for (size_t i = 1; i + 1 < pts.size(); ++i) {
-        Point b = t.apply(pts[i].x, pts[i].y), d = t.apply(pts[i + 1].x, pts[i + 1].y);
-        for (const Point& q : {first, b, d}) pushVertex(q, c, white_.u0, white_.v0);
-    }
+    WhiteMap m(pts, white_);
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+        for (const Point* q : {&pts[0], &pts[i], &pts[i + 1]})
+            pushVertex(t.apply(q->x, q->y), c, m.u(*q), m.v(*q));
 }
 
 void SceneRenderer::pushRing(const std::vector<Point>& outer, const std::vector<Point>& inner,
                              const Affine& t, Color c) {
     if (outer.size() != inner.size() || outer.size() < 2) return;
     setBatch(white_.texture, true);
+    WhiteMap m(outer, white_);
     size_t n = outer.size();
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
-        Point o0 = t.apply(outer[i].x, outer[i].y), o1 = t.apply(outer[j].x, outer[j].y);
-        Point i0 = t.apply(inner[i].x, inner[i].y), i1 = t.apply(inner[j].x, inner[j].y);
-        for (const Point& q : {o0, o1, i1, o0, i1, i0}) pushVertex(q, c, white_.u0, white_.v0);
+        for (const Point* q : {&outer[i], &outer[j], &inner[j], &outer[i], &inner[j], &inner[i]})
+            pushVertex(t.apply(q->x, q->y), c, m.u(*q), m.v(*q));
     }
 }
 
 namespace {
 // Outline of a rounded rectangle (radius clamped to half the short side), clockwise.
-std::vector<Point> roundedOutline(const Rect& r, double radius) {
+std::vector<Point> roundedOutline(const Rect& r, double radius, bool keepArcs = false) {
     radius = std::clamp(radius, 0.0, std::min(r.w, r.h) / 2);
     std::vector<Point> pts;
+    // A square corner needs no arc, unless a ring needs matching outlines.
+    if (radius <= 0.01 && !keepArcs)
+        return {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
     const int seg = 8;
     const double cxs[4] = {r.x + r.w - radius, r.x + r.w - radius, r.x + radius, r.x + radius};
     const double cys[4] = {r.y + radius, r.y + r.h - radius, r.y + r.h - radius, r.y + radius};
@@ -284,7 +309,7 @@ void SceneRenderer::pushShape(const Node& n, const Affine& t, double alpha) {
         auto ring = [&](const Rect& r, double rad) {
             return k == Node::Kind::Circle
                        ? ellipseOutline(r)
-                       : roundedOutline(r, k == Node::Kind::RoundedRect ? rad : 0.0);
+                       : roundedOutline(r, k == Node::Kind::RoundedRect ? rad : 0.0, true);
         };
         outer = ring(outerBox, r0 + sw / 2);
         inner = ring(innerBox, std::max(0.0, r0 - sw / 2));

@@ -120,6 +120,32 @@ TEST(Render, SkipsWhatCannotBeSeenAndBatchesTheRest) {
     EXPECT_EQ(rt->renderStats().batches, 1);
 }
 
+TEST(Render, PlainRectanglesOfAnySizeAreDrawn) {
+    // A dimming plate larger than the canvas, alone in its group, once came out invisible.
+    test::TempDir dir;
+    auto rt = headless();
+    Node& root = rt->stage().root();
+    auto bg = newRect(&root, 160, 284, 320, 568);
+    bg->tint = Color::rgb(255, 255, 255);
+    auto g = newGroup(&root);
+    auto plate = newRect(g.get(), 160, 284, 320, 800);
+    plate->tint = Color::rgb(0, 0, 0);
+    plate->alpha = 0.5;
+    auto small = newRect(&root, 20, 20, 10, 10);
+    small->tint = Color::rgb(255, 0, 0);
+    std::string shot = (dir.path() / "plate.png").string();
+    ASSERT_TRUE(rt->screenshot(shot));
+    SDL_Surface* raw = IMG_Load(shot.c_str());
+    ASSERT_TRUE(raw);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    auto px = [&](int x, int y) { return static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]; };
+    int grey = static_cast<int>((px(320, 568) >> 8) & 0xff);
+    EXPECT_NEAR(grey, 128, 8);
+    EXPECT_EQ(px(40, 40) & 0xffffff, 0xff0000u);
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(raw);
+}
+
 TEST(Resources, ImagesAndTextsAreDecodedOnce) {
     test::TempDir dir;
     auto rt = headless();
