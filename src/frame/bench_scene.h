@@ -4,9 +4,9 @@ namespace kb {
 
 struct Game;
 
-// A fixed busy screen of the game's kind for the frame-rate benchmark: background, two
-// rotated photos in frames, 11 tiles and 14 keys with letters, 60 moving translucent
-// sparkles and three labels. Animated by the frame clock, so every frame differs.
+// The frame-rate benchmark's busy screen: the real question screen of the first puzzle, opened
+// through the main menu's play button, with a field of 60 twinkling sparks over the photos.
+// The benchmark's warm-up frames let the slide finish before anything is measured.
 void buildBenchScene(Game& game);
 
 }  // namespace kb
