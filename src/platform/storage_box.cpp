@@ -72,6 +72,11 @@ StorageBox::StorageBox(const std::filesystem::path& dir, std::string_view name, 
 }
 
 StorageBox::~StorageBox() {
+    // A change the disk refused earlier gets one last chance, so a lock or a full disk that has
+    // cleared by the time the game ends does not cost the player the last changes of the run.
+    if ((!pending_.empty() || pendingClear_) && !flushPending()) {
+        logLine("storage box: " + path_.string() + " closed with changes the disk refused");
+    }
     closeDatabase();
 }
 

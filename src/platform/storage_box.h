@@ -36,6 +36,7 @@ class StorageBox {
     // a file that cannot be opened at all is left untouched and the box runs in memory. Both are
     // logged and described by openReport().
     StorageBox(const std::filesystem::path& dir, std::string_view name, int busyTimeoutMs = 500);
+    // Tries once more to write changes the disk refused; what still cannot be written is logged.
     ~StorageBox();
     StorageBox(const StorageBox&) = delete;
     StorageBox& operator=(const StorageBox&) = delete;

@@ -89,9 +89,18 @@ std::string randomBytes(std::size_t count) {
 
 // Builds a real box with enough rows to span many pages, then cuts the file short.
 std::string truncatedBox(const std::filesystem::path& scratch) {
+    { StorageBox box(scratch, "full"); }
     {
-        StorageBox box(scratch, "full");
-        for (int i = 0; i < 3000; ++i) box.set("key" + std::to_string(i), std::string(40, 'v'));
+        // One transaction: a commit per row would spend seconds in disk flushes.
+        RawDatabase raw(scratch / "full");
+        EXPECT_TRUE(raw.exec("BEGIN"));
+        for (int i = 0; i < 3000; ++i) {
+            const std::string row = "INSERT INTO box VALUES ('key" + std::to_string(i) + "', '" +
+                                    std::string(40, 'v') + "')";
+            EXPECT_TRUE(raw.exec(row.c_str()));
+        }
+        EXPECT_TRUE(raw.exec("COMMIT"));
+        EXPECT_TRUE(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     auto bytes = readWholeFile(scratch / "full");
     EXPECT_TRUE(bytes && bytes->size() > 16384);
@@ -205,6 +214,41 @@ TEST(StorageBox, RefusedWritesAreKeptInMemoryAndFlushedLater) {
     EXPECT_EQ(reopened.get("dropped"), std::nullopt);
     EXPECT_EQ(reopened.get("added"), "1");
     EXPECT_EQ(reopened.get("later"), "x");
+}
+
+// The last change of a run may be the refused one; closing the box must not drop it.
+TEST(StorageBox, ClosingWritesRefusedChangesOnceTheDiskTakesThem) {
+    TestDir dir;
+    {
+        StorageBox box(dir.path(), "snd", 10);
+        ASSERT_TRUE(box.set("coins", "old"));
+        {
+            RawDatabase other(dir / "snd");
+            ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+            LogCapture log;
+            EXPECT_FALSE(box.set("coins", "last"));
+            EXPECT_FALSE(box.remove("first_play"));
+            ASSERT_TRUE(other.exec("COMMIT"));
+        }
+    }
+    StorageBox reopened(dir.path(), "snd");
+    EXPECT_EQ(reopened.get("coins"), "last");
+
+    // Still refused at closing: the file keeps its last good state and the loss is logged.
+    {
+        RawDatabase other(dir / "snd");
+        LogCapture log;
+        {
+            StorageBox box(dir.path(), "snd", 10);
+            ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+            EXPECT_FALSE(box.set("coins", "unwritten"));
+        }
+        EXPECT_TRUE(log.contains("closed with changes the disk refused"));
+        ASSERT_TRUE(other.exec("COMMIT"));
+    }
+    StorageBox after(dir.path(), "snd");
+    EXPECT_EQ(after.get("coins"), "last");
+    EXPECT_TRUE(after.integrityCheck());
 }
 
 TEST(StorageBox, RefusedClearHidesOldValuesUntilFlushed) {
