@@ -15,6 +15,9 @@ struct Runtime::Sdl {
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* canvas = nullptr;  // headless target
     bool videoInit = false;
+    // Full screen: the window's place and size before it was made to cover the display.
+    bool coversDisplay = false;
+    SDL_Rect windowed{};
     ~Sdl() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (canvas) SDL_FreeSurface(canvas);
@@ -133,6 +136,15 @@ std::string keyName(SDL_Keycode k) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+
+// Whether a key press also arrives as the text it types. Such a key is reported by its text
+// only: after a dead key, with shift or on another layout the text is the letter the player
+// meant, and its key name would type a second (or a wrong) letter.
+bool typesText(const SDL_Keysym& k) {
+    if (!SDL_IsTextInputActive()) return false;
+    if (k.mod & (KMOD_CTRL | KMOD_GUI | KMOD_LALT)) return false;
+    return k.sym > SDLK_SPACE && k.sym != SDLK_DELETE && (k.sym & SDLK_SCANCODE_MASK) == 0;
+}
 }  // namespace
 
 bool Runtime::pumpEvents() {
@@ -194,6 +206,7 @@ bool Runtime::pumpEvents() {
                     toggleFullscreen();
                     break;
                 }
+                if (typesText(e.key.keysym)) break;
                 stage_->key(KeyEvent{k, ""});
                 break;
             }
@@ -248,10 +261,31 @@ bool Runtime::screenshot(const std::string& path) {
 }
 
 void Runtime::toggleFullscreen() {
-    if (!sdl_->window) return;
-    Uint32 f = SDL_GetWindowFlags(sdl_->window);
-    SDL_SetWindowFullscreen(
-        sdl_->window, (f & SDL_WINDOW_FULLSCREEN_DESKTOP) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* w = sdl_->window;
+    if (!w) return;
+    // Full screen is a borderless window over the whole display. The system's full-screen
+    // state needs a window manager to take effect; without one the window kept its size while
+    // SDL reported the display's, and the picture and the clicks no longer matched the window.
+    if (!sdl_->coversDisplay) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &display) != 0) {
+            logLine(std::string("runtime: no display bounds for full screen: ") + SDL_GetError());
+            return;
+        }
+        SDL_Rect& was = sdl_->windowed;
+        SDL_GetWindowPosition(w, &was.x, &was.y);
+        SDL_GetWindowSize(w, &was.w, &was.h);
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, display.x, display.y);
+        SDL_SetWindowSize(w, display.w, display.h);
+        sdl_->coversDisplay = true;
+    } else {
+        const SDL_Rect& was = sdl_->windowed;
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        SDL_SetWindowSize(w, was.w, was.h);
+        SDL_SetWindowPosition(w, was.x, was.y);
+        sdl_->coversDisplay = false;
+    }
 }
 
 }  // namespace kb
