@@ -56,10 +56,12 @@ NodePtr newCompletedGroup(Game& game, const CompletedOptions& opt) {
     if (NodePtr light =
             autoWrappedText(game, body, o.appFont, 28, Color::rgb(255, 255, 255), 260, false, 36))
         bodyGroup->insert(light);
-    // Wrapped text is placed by its centre.
-    bodyGroup->x = sw / 2 + 16;
-    bodyGroup->y = 220;
+    // Squeezed first, then hung from 220 points below the top edge: the headline stays clear
+    // above it and the tallest body (200 points) still ends above the more-games button.
     scaleToBox(bodyGroup.get(), 260, 200);
+    bodyGroup->x = sw / 2 + 16;
+    bodyGroup->y = 0;
+    bodyGroup->y = 220 - bodyGroup->contentBounds().y;
 
     NodeRef panelRef = panel;
     NiceBtnOptions reset;

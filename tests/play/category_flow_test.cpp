@@ -5,6 +5,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_test_support.h"
 #include "play/category_view.h"
+#include "play/completed_panel.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
@@ -158,6 +159,33 @@ TEST_F(FlowFixture, EachLanguageKeepsItsOwnPosition) {
     auto rec = game.catalogue->lookup("arcade", 3, "de");
     ASSERT_TRUE(rec && rec->record);
     EXPECT_EQ(screen()->params.word, rec->record->word);
+}
+
+// The body hangs from 220 points below the top edge, clear of the headline above it and of
+// the more-games button below, in every language (the longest texts are squeezed, not moved).
+TEST_F(FlowFixture, CompletedBodyLiesBetweenTheHeadlineAndTheButtons) {
+    for (const std::string code : {"en", "de", "nl", "fr", "no", "da", "sv"}) {
+        SCOPED_TRACE(code);
+        game.lang->set(game, code);
+        NodePtr panel = newCompletedGroup(game, CompletedOptions{"arcade", {}});
+        Node* body = nullptr;
+        Node* headline = nullptr;
+        Node* more = nullptr;
+        for (auto& c : panel->children()) {
+            if (c->name == "completedpanel.body") body = c.get();
+            if (c->name == "completedpanel.headline") headline = c.get();
+            if (c->name == "completedpanel.moregames") more = c.get();
+        }
+        ASSERT_TRUE(body && headline && more);
+        const Rect b = body->contentBounds(), h = headline->contentBounds(),
+                   m = more->contentBounds();
+        EXPECT_NEAR(b.y, 220, 0.01);
+        EXPECT_NEAR(b.x + b.w / 2, 176, 1.0);  // 16 points right of the middle
+        EXPECT_LE(b.w, 260.01);
+        EXPECT_LE(b.h, 200.01);
+        EXPECT_LT(h.y + h.h, b.y);
+        EXPECT_LT(b.y + b.h, m.y);
+    }
 }
 
 }  // namespace
