@@ -11,14 +11,21 @@ void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
     const bool right = direction == "right";
     Scheduler& s = game.timer();
     if (previous) {
-        // Groups have no anchor: their origin is already their reference point, so "centred"
-        // means the origin stays where the screen is drawn from.
+        // The previous screen travels by its centre: the middle of what it shows ends at
+        // −sw ("left") or 2 × sw ("right"), so it leaves half again as fast as the next one
+        // arrives. Groups have no anchor, so the centre is taken from the bounds; a screen
+        // caught mid-slide carries on from where it is.
         s.cancelTweensOf(previous.get());
+        double centre = sw / 2;
+        const Rect b = previous->contentBounds();
+        Point local;
+        if (b.w > 0 && previous->canvasToLocal(b.x + b.w / 2, b.y + b.h / 2, local))
+            centre = local.x * previous->xScale;
         NodeRef ref = previous;
         TweenParams out;
         out.time = kSlideMs;
         out.easing = Easing::OutBack;
-        out.to.x = right ? 2 * sw : -sw;
+        out.to.x = (right ? 2 * sw : -sw) - centre;
         out.onComplete = [ref, onDone] {
             if (auto gone = ref.lock()) gone->removeSelf();
             if (onDone) onDone();
