@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "content/lang.h"
 #include "content/language_choice.h"
 #include "frame/game.h"
+#include "play/answer_row.h"
+#include "play/keyboard.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
 
@@ -34,11 +37,44 @@ bool isLetterKeyName(const std::string& k) {
     return std::isalnum(c) != 0;
 }
 
+// Whether a finger at the centre of `target` would reach it: the topmost object taking
+// touches there is the target or lies inside it. So a key never presses what a tap could not,
+// such as the keyboard under the first-play tutorial.
+bool reachable(Game& game, const Node& target) {
+    const Rect b = target.contentBounds();
+    const std::vector<Node*> hits = game.stage().hitTest(b.x + b.w / 2, b.y + b.h / 2);
+    if (hits.empty()) return false;
+    for (const Node* n = hits.front(); n; n = n->parent())
+        if (n == &target) return true;
+    return false;
+}
+
 bool typeOne(Game& game, const std::string& ch) {
     QuestionScreen* q = currentQuestionScreen(game);
     // Letters belong to the puzzle, never to a menu lying over it.
     if (!q || overlayOpen(game)) return false;
-    return q->typeLetter(ch);
+    auto board = q->kb.lock();
+    if (!board) return false;
+    // The key the screen would press: the first visible one with this letter.
+    const std::string wanted = makeUppercase(ch);
+    for (const auto& key : board->keys) {
+        if (key->hidden() || makeUppercase(key->value) != wanted) continue;
+        return reachable(game, *key) && q->typeLetter(ch);
+    }
+    return false;
+}
+
+bool takeBackOne(Game& game) {
+    QuestionScreen* q = currentQuestionScreen(game);
+    auto row = q ? q->wc.lock() : nullptr;
+    if (!row) return false;
+    // The tile the screen would take back: the rightmost placed letter that is not locked.
+    for (auto it = row->positions.rbegin(); it != row->positions.rend(); ++it) {
+        auto tile = (*it)->childTile.lock();
+        if (!tile || tile->locked || !tile->hasTouchListener()) continue;
+        return reachable(game, *tile) && q->takeBackLastLetter();
+    }
+    return false;
 }
 
 }  // namespace
@@ -60,7 +96,7 @@ bool routeDesktopKey(Game& game, const KeyEvent& e) {
     }
     if (overlayOpen(game)) return false;
     QuestionScreen* q = currentQuestionScreen(game);
-    if (k == "backspace") return q && q->takeBackLastLetter();
+    if (k == "backspace") return takeBackOne(game);
     if (k == "return") return q && q->pressNextWord();
     if (isLetterKeyName(k)) return typeOne(game, k);
     return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "content/catalogue.h"
+#include "content/lang.h"
+#include "frame/startup.h"
 #include "menus/desktop_keys.h"
 #include "menus/menu_test_support.h"
 #include "play/category_view.h"
@@ -15,24 +17,29 @@ using test::findShown;
 using test::HeadlessGame;
 using test::tapNamed;
 
+// A physical key or typed text, as the window reports them; true when the game used it.
+bool sendKey(HeadlessGame& g, const std::string& name) {
+    const bool r = g.game().stage().key(KeyEvent{name, ""});
+    g.wait(0);
+    return r;
+}
+bool sendText(HeadlessGame& g, const std::string& t) {
+    const bool r = g.game().stage().key(KeyEvent{"", t});
+    g.wait(0);
+    return r;
+}
+QuestionScreen* shownScreen(Game& game) {
+    auto v = std::dynamic_pointer_cast<CategoryView>(game.mg.cat.lock());
+    return v ? dynamic_cast<QuestionScreen*>(v->q.lock().get()) : nullptr;
+}
+
 struct KeysFixture : ::testing::Test {
     HeadlessGame g;
     Game& game = g.game();
     void SetUp() override { g.wait(700); }
-    bool key(const std::string& name) {
-        const bool r = game.stage().key(KeyEvent{name, ""});
-        g.wait(0);
-        return r;
-    }
-    bool text(const std::string& t) {
-        const bool r = game.stage().key(KeyEvent{"", t});
-        g.wait(0);
-        return r;
-    }
-    QuestionScreen* screen() {
-        auto v = std::dynamic_pointer_cast<CategoryView>(game.mg.cat.lock());
-        return v ? dynamic_cast<QuestionScreen*>(v->q.lock().get()) : nullptr;
-    }
+    bool key(const std::string& name) { return sendKey(g, name); }
+    bool text(const std::string& t) { return sendText(g, t); }
+    QuestionScreen* screen() { return shownScreen(game); }
 };
 
 TEST_F(KeysFixture, AWholePuzzleByKeyboard) {
@@ -118,6 +125,59 @@ TEST_F(KeysFixture, TheWindowsTextForALetterKeyIsNotTypedTwice) {
     g.wait(0);
     EXPECT_TRUE(key("backspace"));
     EXPECT_FALSE(key("backspace"));
+}
+
+TEST_F(KeysFixture, AccentedLettersComeThroughTextInputInEitherCase) {
+    struct Case {
+        const char* language;
+        int position;
+        const char* typed;
+    };
+    // Each answer holds a letter outside ASCII; typing the answer in one go solves the puzzle.
+    const Case cases[] = {
+        {"de", 2, "schlüssel"},
+        {"da", 1, "ÆBLETRÆ"},
+        {"fr", 2, "clÉ"},
+        {"sv", 1, "äppelträd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+        game.lang->set(game, c.language);
+        game.db->updateScore("arcade", c.position, true);
+        gameMain(game);
+        g.wait(100);
+        tapNamed(g, "mainmenu.play");
+        g.wait(600);
+        ASSERT_NE(screen(), nullptr);
+        ASSERT_EQ(screen()->params.number, c.position);
+        EXPECT_TRUE(text(c.typed));
+        EXPECT_EQ(game.db->getScore("arcade"), c.position + 1);
+        EXPECT_TRUE(key("escape"));
+        g.wait(600);
+    }
+}
+
+TEST(KeysUnderTheTutorialTest, LettersWaitUntilTheTutorialIsGone) {
+    test::HeadlessOptions o;
+    o.releaseBuild = true;  // the first-play tutorial is shown in the player's build
+    HeadlessGame g(o);
+    g.wait(700);
+    tapNamed(g, "mainmenu.play");
+    g.wait(600);
+    QuestionScreen* q = shownScreen(g.game());
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(findShown(g, "tutorial"), nullptr);
+    const std::string first(1, q->params.word[0]);
+    // A finger on the key would land on the tutorial, so the key does nothing either.
+    EXPECT_FALSE(sendText(g, first));
+    EXPECT_FALSE(sendKey(g, first));
+    for (int press = 0; press < 10 && findShown(g, "tutorial"); ++press) {
+        g.tap(160, 300);
+        g.wait(500);
+    }
+    ASSERT_EQ(findShown(g, "tutorial"), nullptr);
+    EXPECT_TRUE(sendText(g, first));
+    EXPECT_TRUE(sendKey(g, "backspace"));
 }
 
 }  // namespace
