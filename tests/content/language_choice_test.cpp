@@ -88,10 +88,16 @@ TEST_F(ChoiceFixture, PickingDanishSwitchesEverythingAndIsRemembered) {
     game.db->updateScore("arcade", 7, true);
     game.lang->set(game, "en");
     gameMain(game);
+    auto oldMenu = game.mg.main.lock();
+    auto oldBar = game.mg.bar.lock();
+    const size_t soundMark = g.sounds().played().size();
     openChooser();
     const size_t mark = game.services.analytics->events.size();
     tapNamed(g, "languagechooser.flag.da");
     g.wait(50);
+    // The language button's release and the flag's release.
+    const auto snd = test::soundsSince(g, soundMark);
+    EXPECT_EQ(std::count(snd.begin(), snd.end(), "sound/buttonpress.mp3"), 2);
 
     EXPECT_EQ(game.language, "da");
     EXPECT_NE(readFile(g.documents() / "s.cfg").find("language=da"), std::string::npos);
@@ -108,12 +114,48 @@ TEST_F(ChoiceFixture, PickingDanishSwitchesEverythingAndIsRemembered) {
     EXPECT_EQ(findShown(g, "languagebutton.flag")->imagePath, "q_language/da.png");
     EXPECT_EQ(test::countNamed(game.stage().root(), "settingsmenu"), 1);
     EXPECT_EQ(findShown(g, "languagechooser"), nullptr);
+    // Above a rebuilt main menu, under a rebuilt bar.
+    EXPECT_NE(game.mg.main.lock(), oldMenu);
+    EXPECT_TRUE(oldBar->isRemoved());
+    auto sg = game.sg.lock();
+    ASSERT_TRUE(sg);
+    EXPECT_EQ(sg->children().back().get(), menu);
+    EXPECT_TRUE(findShown(g, "topbar.close")->isVisible);
 
     // The puzzles follow: play opens the Danish position.
     tapNamed(g, "topbar.close");
     tapNamed(g, "mainmenu.play");
     g.wait(600);
     EXPECT_EQ(topBar(game)->rankValues().currentObjectNo, 7);
+}
+
+TEST(LanguageChoiceRestartTest, TheNextStartIsInTheChosenLanguage) {
+    test::TempDir docs;
+    test::HeadlessOptions o;
+    o.releaseBuild = true;  // the player's build keeps its progress across starts
+    {
+        HeadlessGame first(o, &docs.path());
+        first.wait(700);
+        first.game().db->updateScore("arcade", 12, true);
+        tapNamed(first, "mainmenu.settings");
+        first.wait(300);
+        tapNamed(first, "languagebutton.flag");
+        first.wait(300);
+        tapNamed(first, "languagechooser.flag.da");
+    }
+    HeadlessGame again(o, &docs.path());
+    again.wait(700);
+    Game& game = again.game();
+    EXPECT_EQ(game.language, "da");
+    EXPECT_EQ(findShown(again, "topbar.logo")->imagePath, "images/bar_logo_da.png");
+    Node* play = findShown(again, "mainmenu.play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(textOf(test::findIn(*play, "caption")),
+              makeUppercase(game.lang->get("main_btn_play")));
+    // Danish progress was never made; English waits where it was.
+    EXPECT_EQ(textOf(findShown(again, "mainmenu.playnumber")), "1");
+    game.lang->set(game, "en");
+    EXPECT_EQ(game.db->getScore("arcade"), 12);
 }
 
 TEST_F(ChoiceFixture, PickingTheCurrentLanguageRebuildsWithoutWritingTheSettings) {

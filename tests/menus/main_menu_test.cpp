@@ -5,6 +5,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_test_support.h"
 #include "menus/settings_menu.h"
+#include "play/question_screen.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
 
@@ -78,6 +79,38 @@ TEST_F(MenuFixture, PlayNumberFollowsTheCurrentLanguagesProgress) {
     game.lang->set(game, "en");
     gameMain(game);
     EXPECT_EQ(playNumber(), "15");
+}
+
+TEST_F(MenuFixture, FourteenPuzzlesPlayedThroughShowFifteenAndGermanStartsAtOne) {
+    tapNamed(g, "mainmenu.play");
+    g.wait(600);
+    for (int n = 1; n <= 14; ++n) {
+        SCOPED_TRACE("puzzle " + std::to_string(n));
+        QuestionScreen* q = currentQuestionScreen(game);
+        ASSERT_NE(q, nullptr);
+        ASSERT_EQ(q->params.number, n);
+        ASSERT_TRUE(game.stage().key(KeyEvent{"", q->params.word}));
+        // Next word as soon as the win panel takes it.
+        bool next = false;
+        for (int step = 0; step < 50 && !next; ++step) {
+            g.wait(100);
+            next = game.stage().key(KeyEvent{"return", ""});
+        }
+        ASSERT_TRUE(next);
+        g.wait(600);
+    }
+    tapNamed(g, "topbar.back");
+    g.wait(600);
+    EXPECT_EQ(playNumber(), "15");
+
+    tapNamed(g, "mainmenu.settings");
+    g.wait(300);
+    tapNamed(g, "languagebutton.flag");
+    g.wait(300);
+    tapNamed(g, "languagechooser.flag.de");
+    tapNamed(g, "topbar.close");
+    EXPECT_EQ(game.language, "de");
+    EXPECT_EQ(playNumber(), "1");
 }
 
 TEST_F(MenuFixture, StoredLogInRebuildsWithThreeButtonsAndKeepsTheBarMode) {

@@ -30,6 +30,14 @@ inline Node* findShown(HeadlessGame& g, const std::string& name) {
     return nullptr;
 }
 
+// The first node with this name inside `root` (depth first), or nullptr.
+inline Node* findIn(Node& root, const std::string& name) {
+    if (root.name == name) return &root;
+    for (auto& c : root.children())
+        if (Node* f = findIn(*c, name)) return f;
+    return nullptr;
+}
+
 inline int countNamed(Node& root, const std::string& name) {
     int n = root.name == name ? 1 : 0;
     for (auto& c : root.children()) n += countNamed(*c, name);
