@@ -122,6 +122,13 @@ TEST_F(ChoiceFixture, PickingDanishSwitchesEverythingAndIsRemembered) {
     EXPECT_EQ(sg->children().back().get(), menu);
     EXPECT_TRUE(findShown(g, "topbar.close")->isVisible);
 
+    // Opened again, the chooser marks the Danish flag.
+    tapNamed(g, "languagebutton.flag");
+    g.wait(300);
+    EXPECT_EQ(test::countNamed(game.stage().root(), "languagechooser.highlight"), 1);
+    EXPECT_EQ(findShown(g, "languagechooser.highlight")->parent()->name, "languagechooser.flag.da");
+    g.tap(10, 560);
+
     // The puzzles follow: play opens the Danish position.
     tapNamed(g, "topbar.close");
     tapNamed(g, "mainmenu.play");

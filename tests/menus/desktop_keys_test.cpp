@@ -3,6 +3,7 @@
 #include "content/catalogue.h"
 #include "content/lang.h"
 #include "frame/startup.h"
+#include "helpers/play_fixture.h"
 #include "menus/desktop_keys.h"
 #include "menus/menu_test_support.h"
 #include "play/category_view.h"
@@ -155,6 +156,50 @@ TEST_F(KeysFixture, AccentedLettersComeThroughTextInputInEitherCase) {
         EXPECT_TRUE(key("escape"));
         g.wait(600);
     }
+}
+
+class KeysOnAScreenTest : public test::PlayFixture {
+  protected:
+    bool key(const std::string& name) { return sendKey(headless(), name); }
+    bool text(const std::string& t) { return sendText(headless(), t); }
+};
+
+TEST_F(KeysOnAScreenTest, BackspaceTakesTheRightmostLetterThatIsNotLocked) {
+    show("apple");
+    // A reveal locks the last letter in its place.
+    auto e = visibleKey("e");
+    auto& list = keyboard().correctTiles;
+    list.erase(std::find(list.begin(), list.end(), e));
+    list.push_back(e);
+    useReveal(game(), screen());
+    ASSERT_EQ(rowText(), "____e");
+    EXPECT_TRUE(text("a"));
+    EXPECT_TRUE(key("p"));
+    ASSERT_EQ(rowText(), "ap__e");
+    EXPECT_TRUE(key("backspace"));
+    EXPECT_EQ(rowText(), "a___e");
+    EXPECT_TRUE(key("backspace"));
+    EXPECT_EQ(rowText(), "____e");
+    EXPECT_FALSE(key("backspace"));
+    EXPECT_EQ(rowText(), "____e");
+    EXPECT_EQ(countSound("tileback"), 2u);
+}
+
+TEST_F(KeysOnAScreenTest, ALetterPressesTheFirstVisibleKeyInKeyboardOrder) {
+    show("apple");
+    std::vector<std::shared_ptr<LetterKey>> ps;
+    for (auto& k : keyboard().keys)
+        if (k->value == "p") ps.push_back(k);
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_TRUE(text("P"));
+    EXPECT_TRUE(ps[0]->hidden());
+    EXPECT_FALSE(ps[1]->hidden());
+    EXPECT_TRUE(key("p"));
+    EXPECT_TRUE(ps[1]->hidden());
+    EXPECT_EQ(rowText(), "pp___");
+    EXPECT_EQ(countSound("tile_pressed"), 2u);
+    // No third p on the keyboard.
+    EXPECT_FALSE(key("p"));
 }
 
 TEST(KeysUnderTheTutorialTest, LettersWaitUntilTheTutorialIsGone) {
