@@ -73,11 +73,18 @@ void showSlide(Game& game, Tutorial& tut, int number) {
         pair->insert(front);
     }
     fitGroupToBox(pair.get(), layout.maxWidth * 1.2, layout.maxHeight);
-    const Rect b = pair->contentBounds();
-    const double h = b.h;
-    // The wrapped text refers to its centre; place it by its top or bottom centre.
+    // Place the pair (the shadow included) by its top or bottom centre, measured in the
+    // slide's own coordinates so a screen still sliding in does not shift it.
     pair->x = 0;
-    pair->y = (layout.anchorTop ? layout.textY + h / 2 : layout.textY - h / 2) - cy;
+    pair->y = 0;
+    const Rect b = pair->contentBounds();
+    Point topLeft, bottomRight;
+    if (slide->canvasToLocal(b.x, b.y, topLeft) &&
+        slide->canvasToLocal(b.x + b.w, b.y + b.h, bottomRight)) {
+        const double edge = layout.anchorTop ? topLeft.y : bottomRight.y;
+        pair->x = -(topLeft.x + bottomRight.x) / 2;
+        pair->y = layout.textY - cy - edge;
+    }
     tut.current = slide;
 
     slide->alpha = 0;

@@ -81,6 +81,32 @@ TEST_F(TutorialTest, FirstSlideTextHangsBelowItsArrow) {
     EXPECT_LE(b.w, 260 * 1.2 + 1);
 }
 
+// Slide 1 hangs its text from its top centre, the others stand theirs on their bottom centre;
+// the black copy two points lower counts as part of the text.
+TEST_F(TutorialTest, EverySlidesTextSitsOnItsAnchorPoint) {
+    show("apple");
+    struct Anchor {
+        int slide;
+        bool top;
+        double y;
+    };
+    const double cy = game().device.cy;
+    for (const Anchor a : {Anchor{1, true, 380}, Anchor{2, false, 460}, Anchor{3, false, 390},
+                           Anchor{4, false, cy - 80}, Anchor{5, false, cy - 80}}) {
+        SCOPED_TRACE(a.slide);
+        headless().wait(900);  // past the pop
+        ASSERT_EQ(tutorial()->slide, a.slide);
+        Node* text = nullptr;
+        for (auto& c : tutorial()->current.lock()->children())
+            if (c->name == "tutorialtext") text = c.get();
+        ASSERT_TRUE(text);
+        const Rect b = text->contentBounds();
+        EXPECT_NEAR(a.top ? b.y : b.y + b.h, a.y, 0.05);
+        EXPECT_NEAR(b.x + b.w / 2, 160, 0.05);
+        if (a.slide < 5) pressOverlay();
+    }
+}
+
 TEST_F(TutorialTest, ShownOnlyOnce) {
     show("apple");
     ASSERT_TRUE(tutorial());
