@@ -173,19 +173,17 @@ void QuestionScreen::rightAnswer() {
 
     if (fbIsLoggedIn(game)) {
         fbPostScore(game, next);
+        // The stories report progress already stored: they go out even when the player leaves
+        // the puzzle before they are due, so they belong to no screen.
         const std::string number = std::to_string(params.number);
-        game.timer().after(
-            100,
-            [g, number] { fbPostStory(*g, "solve", "question", storyUrl(*g, "question", number)); },
-            screenRef);
+        game.timer().after(100, [g, number] {
+            fbPostStory(*g, "solve", "question", storyUrl(*g, "question", number));
+        });
         if (willRankUp) {
-            game.timer().after(
-                1000,
-                [g] {
-                    fbPostStory(*g, "reach", "rank",
-                                storyUrl(*g, "rank", std::to_string(g->options.currentRank)));
-                },
-                screenRef);
+            game.timer().after(1000, [g] {
+                fbPostStory(*g, "reach", "rank",
+                            storyUrl(*g, "rank", std::to_string(g->options.currentRank)));
+            });
         }
     }
 

@@ -129,7 +129,10 @@ void buildRankUpHeadline(Game& game, WinPanel& panel) {
     name->name = "rankname";
     name->x = cx, name->y = 210;
     fitGroupWidth(name.get(), kTextWidth);
-    const Rect nb = name->contentBounds();
+    // The field covers the name itself, not its offset shadow.
+    Rect nb = name->contentBounds();
+    for (auto& c : name->children())
+        if (c->name == "text") nb = c->contentBounds();
     SparkleGroupOptions so;
     so.w = nb.w;
     so.h = nb.h / 2;
