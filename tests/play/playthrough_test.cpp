@@ -111,6 +111,11 @@ TEST_F(PlayThrough, WholeCategoryFromPuzzleOneToTheCompletedPanelAndBack) {
         auto panel = std::dynamic_pointer_cast<WinPanel>(s->winGroup.lock());
         ASSERT_TRUE(panel) << "no win panel after " << s->params.word;
         if (findShown(g, "rankupheadline")) rankUps.push_back(n);
+        // Where the player stands: a bonus at each fifteenth, the closing text past the last
+        // level end, the steps left otherwise; the progress share only with a bonus.
+        const char* section = n % 15 == 0 ? "bonusrow" : n > 195 ? "closingtext" : "stepsleft";
+        EXPECT_NE(findShown(g, section), nullptr) << section;
+        EXPECT_EQ(findShown(g, "sharebutton") != nullptr, n % 15 == 0);
         const Stock after = stock();
         if (!(after == before)) {
             bonusPositions.push_back(n);
