@@ -225,25 +225,36 @@ void StorageBox::logFailure(std::string_view what) const {
     logLine(line);
 }
 
-std::optional<std::string> StorageBox::get(std::string_view key) const {
-    if (const auto found = pending_.find(key); found != pending_.end()) return found->second;
-    if (pendingClear_ || !select_) return std::nullopt;
+StorageBox::Read StorageBox::read(std::string_view key) const {
+    Read result;
+    if (const auto found = pending_.find(key); found != pending_.end()) {
+        if (found->second) result = {Read::State::found, *found->second};
+        return result;
+    }
+    if (pendingClear_ || !select_) return result;
 
     sqlite3_stmt* statement = select_.get();
     sqlite3_reset(statement);
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    std::optional<std::string> value;
     const int code = sqlite3_step(statement);
     if (code == SQLITE_ROW) {
         const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
         const int size = sqlite3_column_bytes(statement, 0);
-        value.emplace(text != nullptr ? text : "", static_cast<std::size_t>(size));
+        result.state = Read::State::found;
+        result.value.assign(text != nullptr ? text : "", static_cast<std::size_t>(size));
     } else if (code != SQLITE_DONE) {
+        result.state = Read::State::failed;
         logFailure("read of a key failed");
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    return value;
+    return result;
+}
+
+std::optional<std::string> StorageBox::get(std::string_view key) const {
+    Read found = read(key);
+    if (found.state != Read::State::found) return std::nullopt;
+    return std::move(found.value);
 }
 
 bool StorageBox::runWrite(sqlite3_stmt* statement, std::string_view key, std::string_view value,
@@ -291,7 +302,16 @@ bool StorageBox::set(std::string_view key, std::string_view value) {
 }
 
 bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
-    if (get(key)) return true;
+    switch (read(key).state) {
+        case Read::State::found:
+            return true;
+        case Read::State::failed:
+            logLine("storage box " + path_.string() +
+                    ": a value that could not be read was left in place");
+            return false;
+        case Read::State::absent:
+            break;
+    }
     return set(key, value);
 }
 

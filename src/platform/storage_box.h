@@ -44,16 +44,24 @@ class StorageBox {
     // How opening went; see StorageBoxOpenReport.
     const StorageBoxOpenReport& openReport() const { return report_; }
 
-    // The value stored under `key`, or nothing when there is none (a read error is logged and
-    // reads as nothing).
+    // What reading one key found: its value, no value, or a read the disk refused (logged).
+    struct Read {
+        enum class State { found, absent, failed };
+        State state = State::absent;
+        std::string value;  // found: the stored value
+    };
+    Read read(std::string_view key) const;
+
+    // The value stored under `key`, or nothing when there is none or the read failed (logged).
     std::optional<std::string> get(std::string_view key) const;
 
     // Stores `value` under `key`. Returns true once it is stored (on disk, or in memory for a
     // memory-only box); false when the disk refused it and it is kept in memory for now (logged).
     bool set(std::string_view key, std::string_view value);
 
-    // Stores `value` under `key` only when the key has no value yet. Returns false only when a
-    // needed write could not reach the disk (kept in memory, logged).
+    // Stores `value` under `key` only when the key has no value yet. Returns false when a needed
+    // write could not reach the disk (kept in memory, logged) and when the key could not be read:
+    // a value that may exist is never replaced.
     bool setIfAbsent(std::string_view key, std::string_view value);
 
     // Removes `key` and its value. Same result rule as set().

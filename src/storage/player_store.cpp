@@ -64,10 +64,11 @@ void PlayerStore::track(const std::string& action) const {
     if (hooks_.trackEvent) hooks_.trackEvent(action, "db");
 }
 
-std::int64_t PlayerStore::readNumber(std::string_view storageKey) const {
-    const auto stored = box_.get(storageKey);
-    if (!stored) return 0;
-    const auto value = unscrambleNumber(*stored, storageKey, config_.scrambleKey);
+std::optional<std::int64_t> PlayerStore::readStored(std::string_view storageKey) const {
+    const StorageBox::Read stored = box_.read(storageKey);
+    if (stored.state == StorageBox::Read::State::failed) return std::nullopt;
+    if (stored.state == StorageBox::Read::State::absent) return 0;
+    const auto value = unscrambleNumber(stored.value, storageKey, config_.scrambleKey);
     if (!value) {
         logLine("player store: a stored number failed its check and reads as 0");
         track("tampered");
@@ -76,20 +77,35 @@ std::int64_t PlayerStore::readNumber(std::string_view storageKey) const {
     return *value;
 }
 
+std::int64_t PlayerStore::readNumber(std::string_view storageKey) const {
+    return readStored(storageKey).value_or(0);
+}
+
 void PlayerStore::updateNum(std::string_view storageKey, std::optional<std::int64_t> value) {
     if (storageKey.empty() || !value) return;
     box_.set(storageKey, scrambleNumber(*value, storageKey, config_.scrambleKey));
 }
 
-void PlayerStore::changeNum(std::string_view storageKey, std::optional<std::int64_t> delta) {
-    if (storageKey.empty() || !delta) return;
-    const std::int64_t sum = saturatingAdd(readNumber(storageKey), *delta);
+bool PlayerStore::addToNumber(std::string_view storageKey, std::int64_t delta) {
+    // Adding to a value the disk would not give back would overwrite the player's real stock.
+    const auto current = readStored(storageKey);
+    if (!current) {
+        logLine("player store: a change was dropped because its number could not be read");
+        return false;
+    }
+    const std::int64_t sum = saturatingAdd(*current, delta);
     updateNum(storageKey, std::max<std::int64_t>(sum, 0));
+    return true;
 }
 
-std::int64_t PlayerStore::changeCounter(std::string_view name, std::int64_t delta) {
+void PlayerStore::changeNum(std::string_view storageKey, std::optional<std::int64_t> delta) {
+    if (storageKey.empty() || !delta) return;
+    addToNumber(storageKey, *delta);
+}
+
+std::optional<std::int64_t> PlayerStore::changeCounter(std::string_view name, std::int64_t delta) {
     const auto key = dbid(name);
-    changeNum(*key, delta);
+    if (!addToNumber(*key, delta)) return std::nullopt;
     return readNumber(*key);
 }
 
@@ -104,21 +120,28 @@ std::int64_t PlayerStore::getReveals() const {
 }
 
 void PlayerStore::changeCoins(std::int64_t delta, bool silent) {
-    const std::int64_t amount = changeCounter("coins", delta);
+    const auto changed = changeCounter("coins", delta);
+    // Nothing changed, so there is nothing to show or report.
+    if (!changed) return;
+    const std::int64_t amount = *changed;
     if (hooks_.refreshCoinsAmount) hooks_.refreshCoinsAmount(amount);
     if (delta > 0 && !silent && hooks_.showPurchasePopup) hooks_.showPurchasePopup("coins", delta);
     if (hooks_.setCoins) hooks_.setCoins();
 }
 
 void PlayerStore::changeBombs(std::int64_t delta, bool silent) {
-    const std::int64_t amount = changeCounter("bombs", delta);
+    const auto changed = changeCounter("bombs", delta);
+    if (!changed) return;
+    const std::int64_t amount = *changed;
     if (delta > 0 && !silent && hooks_.showPurchasePopup) hooks_.showPurchasePopup("bomb", delta);
     if (hooks_.refreshBombsAmount) hooks_.refreshBombsAmount(amount);
     if (hooks_.setBombs) hooks_.setBombs();
 }
 
 void PlayerStore::changeReveals(std::int64_t delta, bool silent) {
-    const std::int64_t amount = changeCounter("reveals", delta);
+    const auto changed = changeCounter("reveals", delta);
+    if (!changed) return;
+    const std::int64_t amount = *changed;
     if (delta > 0 && !silent && hooks_.showPurchasePopup) {
         hooks_.showPurchasePopup("reveal", delta);
     }
@@ -165,7 +188,17 @@ void PlayerStore::updateProgress(Progress kind, std::string_view category, std::
                                  bool force) {
     const auto key = progressKey(kind, category);
     if (!key) return;
-    if (force || getProgress(kind, category) < value) updateNum(*key, value);
+    if (force) {
+        updateNum(*key, value);
+        return;
+    }
+    // A position the disk would not give back might be higher; writing would lower it.
+    const auto current = readStored(*key);
+    if (!current) {
+        logLine("player store: progress was left as it is because it could not be read");
+        return;
+    }
+    if (std::max<std::int64_t>(*current, 1) < value) updateNum(*key, value);
 }
 
 std::int64_t PlayerStore::getScore(std::string_view category) const {

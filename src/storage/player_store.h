@@ -69,7 +69,8 @@ class PlayerStore {
     std::int64_t getReveals() const;
 
     // Add `delta` (never going below 0, saturating at the top), refresh the mirror, show the
-    // received popup when delta > 0 and not `silent`, then call the counter's hook.
+    // received popup when delta > 0 and not `silent`, then call the counter's hook. A counter
+    // the disk will not give back is left as it is (logged) rather than overwritten.
     void changeCoins(std::int64_t delta, bool silent = false);
     void changeBombs(std::int64_t delta, bool silent = false);
     void changeReveals(std::int64_t delta, bool silent = false);
@@ -81,7 +82,8 @@ class PlayerStore {
     std::int64_t getBonusCompletedScore(std::string_view category = {}) const;
 
     // Write `value` when the current reading is below it, or always when `force` (which may
-    // lower it; anything below 1 then reads as 1). Unknown categories change nothing (logged).
+    // lower it; anything below 1 then reads as 1). Unknown categories, and without `force` a
+    // record the disk will not give back, change nothing (logged).
     void updateScore(std::string_view category, std::int64_t value = 0, bool force = false);
     void updateCompletedScore(std::string_view category, std::int64_t value = 0,
                               bool force = false);
@@ -98,7 +100,7 @@ class PlayerStore {
     // Writes `value` in the scrambled form under `storageKey`; nothing when either is missing.
     void updateNum(std::string_view storageKey, std::optional<std::int64_t> value);
     // Adds `delta` to the number under `storageKey` (missing reads 0), storing 0 for a negative
-    // sum; nothing when either is missing.
+    // sum; nothing when either is missing or the number cannot be read (logged).
     void changeNum(std::string_view storageKey, std::optional<std::int64_t> delta);
 
     // Writes the starting counters and the fixed text record, each only where no value exists.
@@ -110,11 +112,18 @@ class PlayerStore {
   private:
     enum class Progress { score, completedScore, bonusCompletedScore };
 
+    // The number under `storageKey` (0 when missing or tampered), or nothing when the read failed.
+    std::optional<std::int64_t> readStored(std::string_view storageKey) const;
+    // As readStored(), a failed read counting as 0: for showing, never for writing back.
     std::int64_t readNumber(std::string_view storageKey) const;
     std::optional<std::string> progressKey(Progress kind, std::string_view category) const;
     std::int64_t getProgress(Progress kind, std::string_view category) const;
     void updateProgress(Progress kind, std::string_view category, std::int64_t value, bool force);
-    std::int64_t changeCounter(std::string_view name, std::int64_t delta);
+    // Adds to the number under `storageKey`; false (logged, nothing written) when it cannot be
+    // read.
+    bool addToNumber(std::string_view storageKey, std::int64_t delta);
+    // The counter after the change, or nothing when it could not be changed.
+    std::optional<std::int64_t> changeCounter(std::string_view name, std::int64_t delta);
     void track(const std::string& action) const;
 
     PlayerStoreConfig config_;

@@ -1,6 +1,9 @@
 #include "storage/player_store.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -359,6 +362,91 @@ TEST_F(PlayerStoreTest, UnopenableBoxIsReportedAndPlayGoesOnInMemory) {
     EXPECT_EQ(db.getCoins(), 100);
     db.changeReveals(-1);
     EXPECT_EQ(db.getReveals(), 2);
+}
+
+// Makes the box's table page unreadable under an open store, as a failing disk would, and can
+// put it back. Another connection changes the schema each time so the store re-reads the page.
+class BrokenPage {
+  public:
+    explicit BrokenPage(const std::filesystem::path& file) : file_(file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const auto bytes = readWholeFile(file);
+        EXPECT_TRUE(bytes && bytes->size() >= 2 * kPage);
+        if (bytes) saved_ = bytes->substr(kPage, kPage);
+        overwrite(std::string(kPage, '\xff'));
+        exec("CREATE TABLE other (a)");
+    }
+    ~BrokenPage() { sqlite3_close(db_); }
+    BrokenPage(const BrokenPage&) = delete;
+    BrokenPage& operator=(const BrokenPage&) = delete;
+
+    void repair() {
+        overwrite(saved_);
+        exec("DROP TABLE other");
+    }
+
+  private:
+    static constexpr std::size_t kPage = 4096;  // the box table's root is page 2
+    void exec(const char* sql) {
+        EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    void overwrite(const std::string& page) {
+        std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(kPage));
+        f.write(page.data(), static_cast<std::streamsize>(page.size()));
+    }
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    std::string saved_;
+};
+
+TEST_F(PlayerStoreTest, ARecordThatCannotBeReadIsNeverOverwritten) {
+    auto& db = open();
+    db.changeCoins(-50, true);
+    db.updateCompletedScore("arcade", 40);
+    db.updateScore("arcade", 40);
+    {
+        LogCapture log;
+        BrokenPage broken(dir / "snd");
+        forget();
+        db.changeCoins(5);
+        db.changeReveals(2);
+        db.updateCompletedScore("arcade", 3);
+        db.updateScore("arcade", 12);
+        // Nothing changed, so nothing is shown and the mirrors keep their amounts.
+        EXPECT_THAT(popups, IsEmpty());
+        EXPECT_THAT(calls, IsEmpty());
+        EXPECT_TRUE(log.contains("could not be read"));
+        broken.repair();
+    }
+    EXPECT_EQ(db.getCoins(), 50);
+    EXPECT_EQ(db.getReveals(), 3);
+    EXPECT_EQ(db.getCompletedScore("arcade"), 40);
+    EXPECT_EQ(db.getScore("arcade"), 40);
+    db.changeBombs(1, true);
+    auto& again = open();
+    EXPECT_EQ(again.getCoins(), 50);
+    EXPECT_EQ(again.getCompletedScore("arcade"), 40);
+    EXPECT_EQ(again.getBombs(), 3);
+}
+
+TEST_F(PlayerStoreTest, StartingStockNeverReplacesACounterThatCannotBeRead) {
+    {
+        auto& db = open();
+        db.changeCoins(-70, true);
+    }
+    store.reset();
+    {
+        StorageBox box(dir.path(), "snd");
+        LogCapture log;
+        BrokenPage broken(dir / "snd");
+        EXPECT_FALSE(box.setIfAbsent(std::string(*dbid("coins")), "anything"));
+        EXPECT_TRUE(log.contains("left in place"));
+        broken.repair();
+    }
+    auto& db = open();
+    EXPECT_EQ(db.getCoins(), 30);
 }
 
 TEST(ScrambledNumber, RoundTripsAndDiffersPerStorageKey) {
