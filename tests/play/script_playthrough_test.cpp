@@ -52,11 +52,17 @@ struct ScriptRun {
     std::vector<Stamped> events, sounds;
     std::string tree;
 
-    ScriptRun(const std::string& language, int count) {
+    ScriptRun(const std::string& language, int count, const std::string& keepAs) {
         const Catalogue c = shippedCatalogue(language);
         const auto script = dir.path() / "play.txt";
         const auto treeFile = dir.path() / "tree.txt";
         std::ofstream(script) << playScript(c, language, count, treeFile.string());
+        // A copy next to the binaries, to run by hand:
+        // kellaby-dev --headless --locale <code> --script scripts/<name>.txt
+        const auto kept = std::filesystem::path(KELLABY_BIN_DIR) / "scripts";
+        std::error_code ec;
+        std::filesystem::create_directories(kept, ec);
+        std::ofstream(kept / (keepAs + ".txt")) << playScript(c, language, count, "tree.txt");
         const auto bin = std::filesystem::path(KELLABY_BIN_DIR) / "kellaby-dev";
         const std::string cmd = "'" + bin.string() + "' --headless --locale " + language +
                                 " --data-dir '" + (dir.path() / "data").string() + "' --script '" +
@@ -72,7 +78,7 @@ struct ScriptRun {
 };
 
 TEST(ScriptedPlay, FirstThreePuzzlesEndToEndThroughTheBinary) {
-    ScriptRun run("en", 3);
+    ScriptRun run("en", 3, "first_three_en");
     ASSERT_EQ(run.status, 0) << readAll(run.dir.path() / "log.txt");
 
     const auto built = timesOf(run.events, "game_newQuestion_arcade");
@@ -110,7 +116,7 @@ TEST(ScriptedPlay, FirstThreePuzzlesEndToEndThroughTheBinary) {
 TEST(ScriptedPlay, WholeCategoryInFrenchReachesTheCompletedPanel) {
     const int total = shippedCatalogue("fr").categoryLength("arcade");
     ASSERT_EQ(total, 199);
-    ScriptRun run("fr", total);
+    ScriptRun run("fr", total, "whole_category_fr");
     ASSERT_EQ(run.status, 0) << readAll(run.dir.path() / "log.txt");
     EXPECT_EQ(timesOf(run.events, "game_wonWord").size(), 199u);
     EXPECT_TRUE(timesOf(run.events, "game_wrongWord").empty());
