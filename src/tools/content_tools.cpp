@@ -1,6 +1,7 @@
 #include "tools/content_tools.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -278,17 +279,22 @@ void ContentTools::checkContent(const std::string& language) {
     printToFile(game_, r.text());
 }
 
-void ContentTools::checkImages() {
+namespace {
+// The photo and credit reports share one form: per category, both photos of every puzzle are
+// looked at, then "<found>/<expected> files found!" and the missing "<key>_<n>" names.
+std::string bothPhotosReport(const Game& game, const std::string& title,
+                             const std::function<bool(const std::string& category,
+                                                      const std::string& key, int n)>& present) {
     Report r;
-    r.heading("Image report: ");
-    for (const std::string& category : game_.options.categories) {
+    r.heading(title);
+    for (const std::string& category : game.options.categories) {
         r.add("Category: " + category);
-        const std::vector<std::string>& keys = keysOf(game_, category);
+        const std::vector<std::string>& keys = keysOf(game, category);
         int found = 0;
         std::vector<std::string> missing;
         for (const std::string& key : keys) {
             for (int n = 1; n <= 2; ++n) {
-                if (game_.res().imageExists(photoPath(category, key, n)))
+                if (present(category, key, n))
                     ++found;
                 else
                     missing.push_back(key + "_" + std::to_string(n));
@@ -302,35 +308,24 @@ void ContentTools::checkImages() {
         r.add("");
     }
     r.add(kHyphens);
-    printToFile(game_, r.text());
+    return r.text();
+}
+}  // namespace
+
+void ContentTools::checkImages() {
+    printToFile(
+        game_, bothPhotosReport(game_, "Image report: ",
+                                [this](const std::string& category, const std::string& key, int n) {
+                                    return game_.res().imageExists(photoPath(category, key, n));
+                                }));
 }
 
 void ContentTools::checkCredits() {
-    Report r;
-    r.heading("Credits: ");
-    for (const std::string& category : game_.options.categories) {
-        r.add("Category: " + category);
-        const std::vector<std::string>& keys = keysOf(game_, category);
-        int found = 0;
-        std::vector<std::string> missing;
-        // Both photos are shown with a credit, so both entries are checked.
-        for (const std::string& key : keys) {
-            for (int n = 1; n <= 2; ++n) {
-                if (hasCredit(game_, key, n))
-                    ++found;
-                else
-                    missing.push_back(key + "_" + std::to_string(n));
-            }
-        }
-        r.add(std::to_string(found) + "/" + std::to_string(2 * keys.size()) + " files found!");
-        if (!missing.empty()) {
-            r.add("Missing:");
-            r.add(joinedList(missing));
-        }
-        r.add("");
-    }
-    r.add(kHyphens);
-    printToFile(game_, r.text());
+    // Both photos are shown with a credit, so both entries are checked.
+    printToFile(game_, bothPhotosReport(game_, "Credits: ",
+                                        [this](const std::string&, const std::string& key, int n) {
+                                            return hasCredit(game_, key, n);
+                                        }));
 }
 
 void ContentTools::checkForDoubles() {
