@@ -230,6 +230,11 @@ def render(svg, out, pw=None, ph=None):
 
 
 def finish_png(src, out, extra=()):
-    """Rewrites a PNG as 8-bit RGBA with no metadata, so reruns give identical bytes."""
+    """Rewrites a PNG as 8-bit RGBA with no metadata, so reruns give identical bytes. A picture
+    without any transparency is written as RGB: it decodes faster and the game draws it
+    without blending (the full-screen background and launch images are on the start-up path)."""
+    opaque = subprocess.run([CONVERT, src, *extra, "-format", "%[opaque]", "info:"], check=True,
+                            capture_output=True, text=True).stdout.strip().lower() == "true"
+    form = ["-alpha", "off", "PNG24:" + out] if opaque else ["PNG32:" + out]
     subprocess.run([CONVERT, src, *extra, "-strip", "-define", "png:exclude-chunks=date,time",
-                    "+set", "date:create", "+set", "date:modify", "PNG32:" + out], check=True)
+                    "+set", "date:create", "+set", "date:modify", *form], check=True)

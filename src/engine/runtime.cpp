@@ -43,6 +43,8 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
         }
     } else {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, cfg.vsync ? "1" : "0");
+        // An OpenGL window from the start: the renderer then uses it as it is instead of
+        // destroying and re-creating it, which cost about 100 ms of start-up.
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             logLine(std::string("runtime: no video: ") + SDL_GetError());
             return nullptr;
@@ -55,9 +57,9 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
             double k = (usable.h - 40.0) / h;
             w = static_cast<int>(w * k), h = static_cast<int>(h * k);
         }
-        s.window =
-            SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                             h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        s.window = SDL_CreateWindow(
+            cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!s.window) {
             logLine(std::string("runtime: no window: ") + SDL_GetError());
             return nullptr;
