@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -90,10 +91,60 @@ Resources::FontHandle* Resources::openFont(const std::string& font, int pixelSiz
     return raw;
 }
 
+namespace {
+// Width and height from a PNG's header, without decoding it.
+bool pngSize(const std::filesystem::path& file, int& w, int& h) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[24];
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    if (std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    auto be = [&](int at) {
+        return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+               (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
+    };
+    uint32_t pw = be(16), ph = be(20);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
+    w = static_cast<int>(pw), h = static_cast<int>(ph);
+    return true;
+}
+}  // namespace
+
+size_t Resources::decodeDeferred() {
+    auto pending = std::move(deferred_);
+    deferred_.clear();
+    for (auto& [id, path] : pending) {
+        std::filesystem::path full = std::filesystem::path(path).is_absolute()
+                                         ? std::filesystem::path(path)
+                                         : assetDir_ / path;
+        SDL_Surface* s = IMG_Load(full.string().c_str());
+        ++imageDecodes_;
+        if (!s) {
+            logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
+            continue;
+        }
+        textures_.fill(id, s, surfaceIsOpaque(s));
+        SDL_FreeSurface(s);
+    }
+    return pending.size();
+}
+
 std::optional<TextureInfo> Resources::image(const std::string& path) {
     auto it = images_.find(path);
     if (it != images_.end()) return it->second;
     std::optional<TextureInfo> result;
+    if (deferring_) {
+        std::filesystem::path full = std::filesystem::path(path).is_absolute()
+                                         ? std::filesystem::path(path)
+                                         : assetDir_ / path;
+        int w = 0, h = 0;
+        if (pngSize(full, w, h)) {
+            int id = textures_.reserve();
+            deferred_.emplace_back(id, path);
+            images_[path] = TextureInfo{id, w, h, false};
+            return images_[path];
+        }
+    }
     // Paths come from the game's own tables and from downloads in the documents directory;
     // absolute paths are allowed for the latter.
     std::filesystem::path full =

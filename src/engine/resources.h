@@ -36,6 +36,13 @@ class Resources {
 
     // The texture of an image file, loaded on first use; nullopt if it cannot be loaded.
     std::optional<TextureInfo> image(const std::string& path);
+    // While deferring, a PNG is sized from its header and decoded later by decodeDeferred():
+    // for pictures created under the launch image, which hides them in the first frame.
+    // Its node draws nothing until then; a file that then fails to decode stays blank (logged).
+    void setDeferDecoding(bool on) { deferring_ = on; }
+    // Decodes every deferred picture; returns how many there were.
+    size_t decodeDeferred();
+
     // Whether an image file can be decoded (no texture is kept).
     bool imageExists(const std::string& path);
     // The rasterised text, cached by (text, font, size, wrap width, alignment). White glyphs:
@@ -65,6 +72,8 @@ class Resources {
     std::map<std::tuple<std::string, std::string, int, int, int>, TextureInfo> texts_;
     std::map<std::pair<std::string, int>, std::unique_ptr<FontHandle>> fonts_;
     uint64_t textRasters_ = 0, imageDecodes_ = 0;
+    bool deferring_ = false;
+    std::vector<std::pair<int, std::string>> deferred_;  // texture id, path
 };
 
 }  // namespace kb

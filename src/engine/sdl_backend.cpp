@@ -50,7 +50,19 @@ bool TextureStore::pack(int w, int h, int& page, int& x, int& y) {
 }
 
 int TextureStore::add(SDL_Surface* surface, bool opaque) {
-    if (!surface || !renderer_) return -1;
+    int id = reserve();
+    if (fill(id, surface, opaque)) return id;
+    refs_.pop_back();
+    return -1;
+}
+
+int TextureStore::reserve() {
+    refs_.push_back(TextureRef{});
+    return static_cast<int>(refs_.size()) - 1;
+}
+
+bool TextureStore::fill(int id, SDL_Surface* surface, bool opaque) {
+    if (!surface || !renderer_ || id < 0 || id >= static_cast<int>(refs_.size())) return false;
     TextureRef ref;
     if (surface->w <= kMaxPacked && surface->h <= kMaxPacked) {
         SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -68,19 +80,20 @@ int TextureStore::add(SDL_Surface* surface, bool opaque) {
                              (y + 0.5f) * k,
                              (x + conv->w - 0.5f) * k,
                              (y + conv->h - 0.5f) * k,
-                             false};
+                             false,
+                             opaque};
             SDL_FreeSurface(conv);
-            refs_.push_back(ref);
-            return static_cast<int>(refs_.size()) - 1;
+            refs_[static_cast<size_t>(id)] = ref;
+            return true;
         }
         if (conv) SDL_FreeSurface(conv);
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
-    if (!t) return -1;
+    if (!t) return false;
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     owned_.push_back(t);
-    refs_.push_back(TextureRef{t, 0, 0, 1, 1, true});
-    return static_cast<int>(refs_.size()) - 1;
+    refs_[static_cast<size_t>(id)] = TextureRef{t, 0, 0, 1, 1, true, opaque};
+    return true;
 }
 
 TextureRef TextureStore::get(int id) const {
@@ -164,7 +177,7 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
         c.a = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 1.0) * c.a));
         // Opaque pictures of their own are copied without blending; packed ones share the
         // page's blended batch.
-        bool blend = !(tex.own && n.opaqueTexture && c.a == 255);
+        bool blend = !(tex.own && tex.opaque && c.a == 255);
         pushQuad(tex, blend, t, n.localBox(), c);
         return;
     }

@@ -17,7 +17,8 @@ namespace kb {
 struct TextureRef {
     SDL_Texture* texture = nullptr;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    bool own = true;  // a texture of its own (not packed into an atlas page)
+    bool own = true;      // a texture of its own (not packed into an atlas page)
+    bool opaque = false;  // every pixel opaque: may be drawn without blending
 };
 
 // Owns every texture of one renderer; textures are addressed by small integer ids. Small
@@ -32,6 +33,10 @@ class TextureStore {
 
     // Uploads a surface (not taken over); -1 when the renderer refuses it.
     int add(SDL_Surface* surface, bool opaque);
+    // An id whose pixels come later (fill); until then it draws nothing.
+    int reserve();
+    // Gives a reserved id its pixels; false when the renderer refuses them.
+    bool fill(int id, SDL_Surface* surface, bool opaque);
     TextureRef get(int id) const;
     // A white pixel in an atlas page: untextured shapes batch with the pictures around them.
     TextureRef white();

@@ -71,6 +71,7 @@ int runBenchFrames(Game& game, int frames, int warmup) {
         if (!game.rt.pumpEvents()) break;
         game.rt.advance(1000.0 / 60.0);
         game.rt.render();
+        if (i == 0) game.res().decodeDeferred();
         auto now = clock::now();
         double ms = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
@@ -107,6 +108,8 @@ int runWindowed(Game& game) {
         game.rt.advance(std::min(dt, 100.0));
         if (game.services.alerts) game.services.alerts->deliver();
         game.rt.render();
+        // The first frame is on screen: now decode what the launch image covered.
+        game.res().decodeDeferred();
         double spent = std::chrono::duration<double, std::milli>(clock::now() - now).count();
         if (spent < frameMs - 1) SDL_Delay(static_cast<Uint32>(frameMs - spent));
     }
@@ -196,6 +199,9 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     Game* g = game.get();
     rt->onSystemEvent = [g](const std::string& type) { onSystemEvent(*g, type); };
 
+    // Pictures built under the launch image are decoded after the first present, so the
+    // window shows the game sooner; headless runs decode everything at once.
+    if (!headless) rt->resources().setDeferDecoding(true);
     startGame(*game);
 
     int status = 0;

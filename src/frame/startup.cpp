@@ -105,6 +105,8 @@ void startGame(Game& game) {
     // 20. System events are routed here by the driver; the badge starts cleared.
     game.services.switches.badgeNumber = 0;
     // 21–22.
+    // The launch image itself must be in the first frame; what it covers may come later.
+    game.res().setDeferDecoding(false);
     showLaunchSplash(game);
     if (!game.options.releaseBuild) showTestLabel(game);
 }

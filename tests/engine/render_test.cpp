@@ -171,6 +171,37 @@ TEST(Resources, ImagesAndTextsAreDecodedOnce) {
     EXPECT_EQ(res.textRasterCount(), steady);
 }
 
+TEST(Resources, DeferredPicturesAreSizedAtOnceAndDrawnOnceDecoded) {
+    test::TempDir dir;
+    auto rt = headless();
+    std::string pic = writeChecker(dir.path());
+    Resources& res = rt->resources();
+    res.setDeferDecoding(true);
+    auto img = newImage(res, &rt->stage().root(), pic);
+    res.setDeferDecoding(false);
+    ASSERT_TRUE(img);
+    EXPECT_DOUBLE_EQ(img->width(), 20);  // from the file's header
+    EXPECT_EQ(res.imageDecodeCount(), 0u);
+    std::string before = (dir.path() / "before.png").string(),
+                after = (dir.path() / "after.png").string();
+    ASSERT_TRUE(rt->screenshot(before));
+    EXPECT_EQ(res.decodeDeferred(), 1u);
+    EXPECT_EQ(res.decodeDeferred(), 0u);
+    ASSERT_TRUE(rt->screenshot(after));
+    auto centre = [](const std::string& file) {
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        Uint32 p =
+            static_cast<Uint32*>(s->pixels)[2 * (s->pitch / 4) + 2];  // near the top-left corner
+        SDL_FreeSurface(s);
+        SDL_FreeSurface(raw);
+        return p & 0xffffff;
+    };
+    // The picture sits at the origin, centred there: its lower-right quarter covers pixel (2, 2).
+    EXPECT_EQ(centre(before), 0u);
+    EXPECT_NE(centre(after), 0u);
+}
+
 TEST(Resources, MissingFilesAndFontsFailSoft) {
     auto rt = headless();
     Resources& res = rt->resources();
