@@ -310,7 +310,7 @@ void SceneRenderer::pushShape(const Node& n, const Affine& t, double alpha) {
                    ? ellipseOutline(r)
                    : roundedOutline(r, n.kind() == Node::Kind::RoundedRect ? n.cornerRadius : 0.0);
     };
-    // The stroke straddles the edge, as the phone engines draw it.
+    // The stroke straddles the edge: half inside the shape, half outside.
     Rect outerBox{box.x - sw / 2, box.y - sw / 2, box.w + sw, box.h + sw};
     Rect innerBox{box.x + sw / 2, box.y + sw / 2, box.w - sw, box.h - sw};
     if (fill.a > 0) {
