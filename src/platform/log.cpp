@@ -22,6 +22,8 @@ void logLine(std::string_view line) {
     std::fputc('\n', stderr);
 }
 
-void setLogSink(std::function<void(std::string_view)> sink) { sinkSlot() = std::move(sink); }
+void setLogSink(std::function<void(std::string_view)> sink) {
+    sinkSlot() = std::move(sink);
+}
 
 }  // namespace kb

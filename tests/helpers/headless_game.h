@@ -19,7 +19,7 @@ namespace kb::test {
 
 // A fresh, empty directory that disappears with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -32,7 +32,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -46,8 +46,9 @@ struct HeadlessOptions {
 
 // Owns a runtime and a game; `game()` is ready after construction when `start` is set.
 class HeadlessGame {
-public:
-    explicit HeadlessGame(HeadlessOptions o = {}, const std::filesystem::path* documents = nullptr) {
+  public:
+    explicit HeadlessGame(HeadlessOptions o = {},
+                          const std::filesystem::path* documents = nullptr) {
         RuntimeConfig rc;
         rc.headless = true;
         rc.assetDir = KELLABY_ASSETS_DIR;
@@ -88,7 +89,7 @@ public:
     // The first node (depth first) with this name, or nullptr.
     Node* find(const std::string& name) { return findIn(rt_->stage().root(), name); }
 
-private:
+  private:
     static Node* findIn(Node& n, const std::string& name) {
         if (n.name == name) return &n;
         for (auto& c : n.children())
