@@ -2,19 +2,11 @@
 
 #include "frame/game.h"
 #include "storage/player_store.h"
+#include "toolkit/analytics.h"
 #include "toolkit/purchase_popup.h"
 #include "toolkit/sound.h"
 
 namespace kb {
-
-namespace {
-// Store events go where every analytics event goes; the test flavour also prints them.
-void sendEvent(Game& game, const std::string& action, const std::string& category) {
-    std::string name = category + "_" + action;
-    if (!game.options.releaseBuild) game.print("event: " + name);
-    if (game.services.analytics) game.services.analytics->logEvent(name);
-}
-}  // namespace
 
 void openPlayerStore(Game& game) {
     PlayerStoreConfig cfg;
@@ -28,7 +20,7 @@ void openPlayerStore(Game& game) {
     PlayerStoreHooks hooks;
     Game* g = &game;
     hooks.trackEvent = [g](const std::string& action, const std::string& category) {
-        sendEvent(*g, action, category);
+        trackEvent(*g, action, category);
     };
     hooks.currentLanguage = [g] { return g->language; };
     auto clampInt = [](std::int64_t v) {
