@@ -9,6 +9,7 @@
 #include <string>
 
 #include "helpers/headless_game.h"
+#include "platform/atomic_file.h"
 
 namespace kb {
 namespace {
@@ -37,10 +38,7 @@ BinaryRun runBinary(const std::string& binary, const std::string& args, const st
 }
 
 std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readWholeFile(p).value_or("");
 }
 
 TEST(Harness, BadLinesStopTheScriptWithTheirLineNumber) {

@@ -14,6 +14,7 @@
 #include "engine/tree_dump.h"
 #include "frame/game.h"
 #include "helpers/headless_game.h"
+#include "platform/atomic_file.h"
 
 namespace kb::test {
 
@@ -71,10 +72,7 @@ inline std::vector<std::string> soundsSince(HeadlessGame& g, size_t mark) {
 }
 
 inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readWholeFile(p).value_or("");
 }
 
 // The text shown by a text node, or "" when the node is not text.

@@ -10,6 +10,7 @@
 
 #include "helpers/headless_game.h"
 #include "helpers/play_script.h"
+#include "platform/atomic_file.h"
 
 namespace kb::test {
 namespace {
@@ -39,10 +40,7 @@ std::vector<long> timesOf(const std::vector<Stamped>& v, const std::string& name
 }
 
 std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readWholeFile(p).value_or("");
 }
 
 // Runs the development binary headless on a generated script in a fresh documents directory.
