@@ -21,21 +21,25 @@ constexpr const char* kAppFontName = "Boogaloo-Regular";
 
 bool surfaceIsOpaque(SDL_Surface* s) {
     if (!s->format->Amask) return true;
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    // Decoded pictures are 32-bit: read their alpha in place instead of copying them first.
+    SDL_Surface* conv = s->format->BytesPerPixel == 4
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!conv) return false;
+    const uint32_t amask = conv->format->Amask;
     bool opaque = true;
     SDL_LockSurface(conv);
     for (int y = 0; y < conv->h && opaque; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) +
                                                       y * conv->pitch);
         for (int x = 0; x < conv->w; ++x)
-            if ((row[x] >> 24) != 0xff) {
+            if ((row[x] & amask) != amask) {
                 opaque = false;
                 break;
             }
     }
     SDL_UnlockSurface(conv);
-    SDL_FreeSurface(conv);
+    if (conv != s) SDL_FreeSurface(conv);
     return opaque;
 }
 }  // namespace
@@ -67,6 +71,11 @@ Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, dou
 }
 
 Resources::~Resources() = default;
+
+std::filesystem::path Resources::fullPath(const std::string& path) const {
+    std::filesystem::path p(path);
+    return p.is_absolute() ? p : assetDir_ / p;
+}
 
 std::string Resources::fontFile(const std::string& font) const {
     auto it = fontFiles_.find(font);
@@ -114,9 +123,7 @@ size_t Resources::decodeDeferred() {
     auto pending = std::move(deferred_);
     deferred_.clear();
     for (auto& [id, path] : pending) {
-        std::filesystem::path full = std::filesystem::path(path).is_absolute()
-                                         ? std::filesystem::path(path)
-                                         : assetDir_ / path;
+        std::filesystem::path full = fullPath(path);
         SDL_Surface* s = IMG_Load(full.string().c_str());
         ++imageDecodes_;
         if (!s) {
@@ -134,9 +141,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     if (it != images_.end()) return it->second;
     std::optional<TextureInfo> result;
     if (deferring_) {
-        std::filesystem::path full = std::filesystem::path(path).is_absolute()
-                                         ? std::filesystem::path(path)
-                                         : assetDir_ / path;
+        std::filesystem::path full = fullPath(path);
         int w = 0, h = 0;
         if (pngSize(full, w, h)) {
             int id = textures_.reserve();
@@ -147,8 +152,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     }
     // Paths come from the game's own tables and from downloads in the documents directory;
     // absolute paths are allowed for the latter.
-    std::filesystem::path full =
-        std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : assetDir_ / path;
+    std::filesystem::path full = fullPath(path);
     SDL_Surface* s = IMG_Load(full.string().c_str());
     ++imageDecodes_;
     if (!s) {
@@ -165,8 +169,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
 
 bool Resources::imageExists(const std::string& path) {
     if (auto it = images_.find(path); it != images_.end()) return it->second.has_value();
-    std::filesystem::path full =
-        std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : assetDir_ / path;
+    std::filesystem::path full = fullPath(path);
     SDL_Surface* s = IMG_Load(full.string().c_str());
     if (!s) return false;
     SDL_FreeSurface(s);

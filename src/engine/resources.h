@@ -64,6 +64,8 @@ class Resources {
   private:
     struct FontHandle;
     FontHandle* openFont(const std::string& font, int pixelSize);
+    // Asset paths are relative to the asset directory; downloads come as absolute paths.
+    std::filesystem::path fullPath(const std::string& path) const;
     std::filesystem::path assetDir_;
     TextureStore& textures_;
     double pixelScale_;
