@@ -51,24 +51,13 @@ void Node::remove(const NodePtr& child) {
     if (child && child->parent_ == this) child->removeSelf();
 }
 
+// Re-inserting into the same parent moves the node; insert() does the bookkeeping.
 void Node::toFront() {
-    if (!parent_) return;
-    auto& sib = parent_->children_;
-    auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
-    if (it == sib.end()) return;
-    NodePtr keep = *it;
-    sib.erase(it);
-    sib.push_back(keep);
+    if (parent_) parent_->insert(shared_from_this());
 }
 
 void Node::toBack() {
-    if (!parent_) return;
-    auto& sib = parent_->children_;
-    auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
-    if (it == sib.end()) return;
-    NodePtr keep = *it;
-    sib.erase(it);
-    sib.insert(sib.begin(), keep);
+    if (parent_) parent_->insert(0, shared_from_this());
 }
 
 void Node::markRemoved() {
