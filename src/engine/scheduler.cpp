@@ -126,9 +126,17 @@ void Scheduler::stepTweens() {
 
 TimerId TransitionManager::repeat(double periodMs, int iterations, std::function<void()> fn,
                                   NodeRef owner) {
+    forgetFinished();
     TimerId id = s_.every(periodMs, iterations, std::move(fn), std::move(owner));
     timers_.insert(id);
     return id;
+}
+
+void TransitionManager::forgetFinished() {
+    for (auto it = timers_.begin(); it != timers_.end();)
+        it = s_.isPending(*it) ? std::next(it) : timers_.erase(it);
+    for (auto it = tweens_.begin(); it != tweens_.end();)
+        it = s_.isTweening(*it) ? std::next(it) : tweens_.erase(it);
 }
 
 TimerId TransitionManager::after(double delayMs, std::function<void()> fn, NodeRef owner) {
@@ -160,9 +168,7 @@ void TransitionManager::cycleLeg(NodeRef ref, TweenParams to, TweenProps back, u
     TweenProps nextBack = to.to;
     nextTo.to = back;
     leg.onComplete = [this, ref, nextTo, nextBack, gen] { cycleLeg(ref, nextTo, nextBack, gen); };
-    // Forget finished legs, so an endless cycle does not grow the list.
-    for (auto it = tweens_.begin(); it != tweens_.end();)
-        it = s_.isTweening(*it) ? std::next(it) : tweens_.erase(it);
+    forgetFinished();
     tweens_.insert(s_.to(node, std::move(leg)));
 }
 

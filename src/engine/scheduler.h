@@ -105,6 +105,8 @@ class TransitionManager {
 
   private:
     void cycleLeg(NodeRef node, TweenParams to, TweenProps back, uint64_t generation);
+    // Drops the ids of timers and tweens that have ended, so the lists stay small.
+    void forgetFinished();
     Scheduler& s_;
     std::set<TimerId> timers_;
     std::set<TweenId> tweens_;
