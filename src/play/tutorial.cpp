@@ -6,8 +6,8 @@
 
 #include "content/lang.h"
 #include "frame/game.h"
-#include "play/layout_fit.h"
 #include "toolkit/effects.h"
+#include "toolkit/scaling.h"
 #include "toolkit/sound.h"
 #include "toolkit/text_layout.h"
 
@@ -72,7 +72,7 @@ void showSlide(Game& game, Tutorial& tut, int number) {
         front->x = 0, front->y = 0;
         pair->insert(front);
     }
-    fitGroupToBox(pair.get(), layout.maxWidth * 1.2, layout.maxHeight);
+    scaleToBox(pair.get(), layout.maxWidth * 1.2, layout.maxHeight);
     // Place the pair (the shadow included) by its top or bottom centre, measured in the
     // slide's own coordinates so a screen still sliding in does not shift it.
     pair->x = 0;

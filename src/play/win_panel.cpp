@@ -9,7 +9,6 @@
 #include "frame/game.h"
 #include "frame/seams.h"
 #include "play/answer_row.h"
-#include "play/layout_fit.h"
 #include "play/question_screen.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
@@ -114,7 +113,7 @@ void buildRankUpHeadline(Game& game, WinPanel& panel) {
 
     NodePtr first = textPair(game, head.get(), text(game, "rank_rankedup"), 32, 0, 4);
     first->x = cx, first->y = 140;
-    fitGroupWidth(first.get(), kTextWidth);
+    scaleToUniformBox(first.get(), kTextWidth);
     const Rect firstBounds = boundsIn(*first, *head);
     NodePtr second = textPair(game, head.get(), text(game, "rank_yournewrank"), 18, 0, 2);
     second->x = cx;
@@ -128,7 +127,7 @@ void buildRankUpHeadline(Game& game, WinPanel& panel) {
     NodePtr name = textPair(game, head.get(), rankName, 72, 2, 4, Color::rgb(250, 220, 60));
     name->name = "rankname";
     name->x = cx, name->y = 210;
-    fitGroupWidth(name.get(), kTextWidth);
+    scaleToUniformBox(name.get(), kTextWidth);
     // The field covers the name itself, not its offset shadow.
     Rect nb = name->contentBounds();
     for (auto& c : name->children())
@@ -151,7 +150,7 @@ void buildPraise(Game& game, WinPanel& panel, QuestionScreen& screen, std::minst
         textPair(game, &panel, text(game, "wintext_" + std::to_string(draw(rng, 1, 10))), 42, 0, 2);
     praise->name = "praise";
     praise->x = cx, praise->y = 130;
-    fitGroupWidth(praise.get(), kTextWidth);
+    scaleToUniformBox(praise.get(), kTextWidth);
     panel.headline = praise;
     entrance(game, praise, 200, 400);
 
