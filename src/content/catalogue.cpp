@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 

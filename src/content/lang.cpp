@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "storage/property_bag.h"

@@ -12,9 +12,9 @@
 #include <iostream>
 #include <vector>
 
+#include "core/game.h"
 #include "frame/bench_scene.h"
 #include "frame/command_line.h"
-#include "frame/game.h"
 #include "frame/script_runner.h"
 #include "frame/startup.h"
 #include "platform/log.h"
@@ -163,7 +163,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     }
     device->locale = cl->locale ? *cl->locale : headless ? "en" : desktopLocale();
 
-    auto game = std::make_unique<Game>(*rt);
+    auto game = createGame(*rt);
     game->options.releaseBuild = releaseBuild;
     game->deviceInfo = *device;
     game->launchArgs = cl->launchArgs;

@@ -1,6 +1,6 @@
 #include "frame/bench_scene.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "frame/script_runner.h"
 #include "storage/player_store.h"
 #include "toolkit/sparkles.h"

@@ -1,6 +1,6 @@
 #include "frame/launch_splash.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "toolkit/plates.h"
 
 namespace kb {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/game.h"
 #include "engine/tree_dump.h"
-#include "frame/game.h"
 #include "frame/startup.h"
 
 namespace kb {

@@ -2,11 +2,12 @@
 
 #include "content/catalogue.h"
 #include "content/lang.h"
-#include "content/language_choice.h"
-#include "frame/game.h"
+#include "core/game.h"
+#include "core/seams.h"
 #include "frame/launch_splash.h"
-#include "frame/seams.h"
 #include "frame/store_setup.h"
+#include "menus/language_choice.h"
+#include "menus/main_group.h"
 #include "menus/main_menu.h"
 #include "play/top_bar.h"
 #include "storage/property_bag.h"
@@ -40,6 +41,16 @@ void createLayers(Game& game) {
 }
 
 }  // namespace
+
+std::unique_ptr<Game> createGame(Runtime& rt) {
+    auto game = std::make_unique<Game>(rt);
+    game->lang = std::make_shared<Lang>();
+    game->catalogue = std::make_shared<Catalogue>();
+    game->screens.createMainMenu = [](Game& g, bool keepMode) {
+        return createMainMenu(g, keepMode);
+    };
+    return game;
+}
 
 void startGame(Game& game) {
     // 2. The screen must neither dim nor lock while the game runs.
@@ -109,46 +120,6 @@ void startGame(Game& game) {
     game.res().setDeferDecoding(false);
     showLaunchSplash(game);
     if (!game.options.releaseBuild) showTestLabel(game);
-}
-
-void gameMain(Game& game) {
-    if (auto old = game.mg.group.lock()) old->removeSelf();
-    if (auto oldBar = game.mg.bar.lock()) oldBar->removeSelf();
-    game.mg = MainGroup{};
-    auto sg = game.sg.lock();
-    auto tg = game.tg.lock();
-    if (!sg || !tg) return;
-    NodePtr mg = newGroup(sg.get());
-    mg->name = "mg";
-    game.mg.group = mg;
-
-    NodePtr bar = createTopBar(game);
-    if (bar) {
-        tg->insert(bar);
-        if (!game.device.isTall) bar->yScale = game.options.regularIphoneScale;
-        game.mg.bar = bar;
-    }
-    NodePtr menu = createMainMenu(game, false);
-    if (menu) {
-        mg->insert(menu);
-        game.mg.main = menu;
-    }
-    game.options.currentSlideType = "mainmenu";
-    // Every rebuild (start, language change, restart) ends a stale social session unless
-    // the player has seen the social splash.
-    if (!storeFlag(game, "fbsplash_shown"))
-        game.timer().after(1000, [&game] { fbLogout(game, true, "forcestart"); });
-}
-
-void reCreateMainMenu(Game& game) {
-    auto mg = game.mg.group.lock();
-    if (!mg) return;
-    if (auto old = game.mg.main.lock()) old->removeSelf();
-    NodePtr menu = createMainMenu(game, true);
-    if (menu) {
-        mg->insert(menu);
-        game.mg.main = menu;
-    }
 }
 
 void onSystemEvent(Game& game, const std::string& type) {

@@ -1,20 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace kb {
 
 struct Game;
+class Runtime;
+
+// A game context on `rt` with empty texts and catalogue and the screen hooks filled in, ready
+// for startGame (or for a test that builds one screen).
+std::unique_ptr<Game> createGame(Runtime& rt);
 
 // Runs the whole start-up sequence, from the background to the test-build label.
 void startGame(Game& game);
-
-// Builds the main group anew: removes the old one and the old top bar, creates the top bar
-// and the main menu, and returns to the main menu. Safe to call again at any time.
-void gameMain(Game& game);
-
-// Replaces only the main menu (after a social log-in or log-out).
-void reCreateMainMenu(Game& game);
 
 // The application's system events: "applicationSuspend", "applicationResume", and anything
 // else (which only clears the icon badge).

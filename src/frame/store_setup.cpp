@@ -1,6 +1,6 @@
 #include "frame/store_setup.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/purchase_popup.h"

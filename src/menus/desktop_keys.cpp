@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "content/lang.h"
-#include "content/language_choice.h"
-#include "frame/game.h"
+#include "core/game.h"
+#include "menus/language_choice.h"
 #include "play/answer_row.h"
 #include "play/keyboard.h"
 #include "play/question_screen.h"

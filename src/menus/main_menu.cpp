@@ -3,10 +3,9 @@
 #include <map>
 
 #include "content/lang.h"
-#include "frame/game.h"
-#include "frame/seams.h"
-#include "frame/startup.h"
-#include "frame/store_setup.h"
+#include "core/game.h"
+#include "core/seams.h"
+#include "menus/main_group.h"
 #include "menus/settings_menu.h"
 #include "play/category_view.h"
 #include "play/slides.h"
@@ -44,7 +43,7 @@ MainMenuLayout mainMenuLayout(bool connected, bool isTall) {
 }
 
 bool isConnected(Game& game) {
-    return fbIsLoggedIn(game) || storeFlag(game, "fb_loggedin");
+    return fbIsLoggedIn(game) || (game.db && game.db->isUnlocked("fb_loggedin"));
 }
 
 MainMenu::MainMenu(Game& game) : Node(Kind::Group), game_(game) {

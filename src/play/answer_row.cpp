@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "play/keyboard_letters.h"
 #include "toolkit/scaling.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content/catalogue.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "play/completed_panel.h"
 #include "play/question_screen.h"
 #include "play/slides.h"

@@ -1,7 +1,7 @@
 #include "play/completed_panel.h"
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "content/lang.h"
-#include "frame/game.h"
-#include "frame/seams.h"
+#include "core/game.h"
+#include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/keyboard.h"
 #include "play/question_screen.h"

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "content/catalogue.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "play/hints.h"
 #include "play/question_screen.h"
 #include "toolkit/sound.h"

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "content/lang.h"
-#include "frame/game.h"
-#include "frame/seams.h"
+#include "core/game.h"
+#include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/hints.h"
 #include "play/keyboard.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "content/catalogue.h"
+#include "core/options.h"
 #include "engine/node.h"
 #include "engine/scheduler.h"
-#include "frame/options.h"
 
 namespace kb {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "play/top_bar.h"
 #include "toolkit/effects.h"
 #include "toolkit/scaling.h"

@@ -1,6 +1,6 @@
 #include "play/slides.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "content/catalogue.h"
-#include "content/language_choice.h"
-#include "frame/game.h"
-#include "frame/seams.h"
-#include "menus/desktop_keys.h"
-#include "menus/main_menu.h"
+#include "core/game.h"
+#include "core/seams.h"
 #include "play/rank_bar.h"
 #include "play/slides.h"
 #include "storage/player_store.h"
@@ -175,7 +172,8 @@ void TopBar::build() {
             if (game.options.currentSlideType != "quiz") return;
             auto mg = game.mg.group.lock();
             if (!mg) return;
-            NodePtr menu = createMainMenu(game, false);
+            if (!game.screens.createMainMenu) return;
+            NodePtr menu = game.screens.createMainMenu(game, false);
             if (!menu) return;
             mg->insert(menu);
             game.mg.main = menu;
@@ -192,7 +190,6 @@ void TopBar::build() {
     trophyButton_ = makeButton(
         "trophy", "images/bar_icon_trophy.png", 36, 36, 30,
         [&game] { getUsersFriendsList(game, "bar"); }, false);
-    installDesktopKeys(game, self);
     if (auto b = backButton_.lock()) b->isVisible = false;
     if (auto b = closeButton_.lock()) b->isVisible = false;
 
@@ -256,7 +253,7 @@ NodePtr createTopBar(Game& game) {
     // The bar shows no stock counter.
     if (game.db) game.db->hooks().setCoins = [] {};
     NodeRef ref = bar;
-    languageChangeFunctions(game)["logo"] = [ref] {
+    game.languageChangeFunctions["logo"] = [ref] {
         if (auto b = std::static_pointer_cast<TopBar>(ref.lock())) b->createLogo();
     };
     return bar;

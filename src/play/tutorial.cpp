@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "toolkit/effects.h"
 #include "toolkit/scaling.h"
 #include "toolkit/sound.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "content/lang.h"
-#include "frame/game.h"
-#include "frame/seams.h"
+#include "core/game.h"
+#include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/question_screen.h"
 #include "storage/player_store.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "content/lang.h"
+#include "core/game.h"
 #include "engine/scroll_view.h"
-#include "frame/game.h"
 #include "toolkit/scaling.h"
 #include "toolkit/sound.h"
 #include "toolkit/text_layout.h"

@@ -1,6 +1,6 @@
 #include "toolkit/effects.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

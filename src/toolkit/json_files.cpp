@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "platform/log.h"
 #include "toolkit/analytics.h"
 

@@ -1,7 +1,7 @@
 #include "toolkit/purchase_popup.h"
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "storage/purchase_popup.h"
 #include "toolkit/scaling.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

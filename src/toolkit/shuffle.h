@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

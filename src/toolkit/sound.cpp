@@ -1,7 +1,7 @@
 #include "toolkit/sound.h"
 
+#include "core/game.h"
 #include "engine/audio.h"
-#include "frame/game.h"
 #include "platform/log.h"
 #include "storage/property_bag.h"
 #include "toolkit/toolkit_state.h"

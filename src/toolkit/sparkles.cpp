@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "toolkit/shuffle.h"
 
 namespace kb {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

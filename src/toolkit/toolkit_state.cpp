@@ -1,6 +1,6 @@
 #include "toolkit/toolkit_state.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

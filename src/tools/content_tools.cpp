@@ -7,7 +7,7 @@
 
 #include "content/catalogue.h"
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "platform/log.h"
 
 namespace kb {

@@ -4,7 +4,7 @@
 
 #include "content/catalogue.h"
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "tools/content_tools.h"
 
 namespace kb {

@@ -10,10 +10,11 @@
 #include <random>
 #include <string>
 
+#include "core/game.h"
 #include "engine/runtime.h"
-#include "frame/game.h"
 #include "frame/script_runner.h"
 #include "frame/startup.h"
+#include "menus/main_group.h"
 
 namespace kb::test {
 
@@ -54,7 +55,7 @@ class HeadlessGame {
         rc.assetDir = KELLABY_ASSETS_DIR;
         rt_ = Runtime::create(rc);
         if (!rt_) throw std::runtime_error("no headless runtime");
-        game_ = std::make_unique<Game>(*rt_);
+        game_ = createGame(*rt_);
         Game& g = *game_;
         g.options.releaseBuild = o.releaseBuild;
         g.deviceInfo = devicePreset(o.device).value();

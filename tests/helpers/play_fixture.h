@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.h"
+#include "core/game.h"
 #include "helpers/headless_game.h"
 #include "play/answer_row.h"
 #include "play/hints.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "engine/tree_dump.h"
-#include "frame/game.h"
 #include "helpers/headless_game.h"
 #include "platform/atomic_file.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/options.h"
+#include "core/options.h"
 #include "play/top_bar.h"
 
 namespace kb {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "content/lang.h"
+#include "core/game.h"
 #include "engine/runtime.h"
-#include "frame/game.h"
 #include "frame/script_runner.h"
 #include "helpers/headless_game.h"
 #include "toolkit/buttons.h"
@@ -25,7 +25,7 @@ class MissingPicturesTest : public ::testing::Test {
         rc.headless = true;
         rc.assetDir = emptyAssets_.path().string();
         rt_ = Runtime::create(rc);
-        game_ = std::make_unique<Game>(*rt_);
+        game_ = createGame(*rt_);
         Game& g = *game_;
         g.paths.assets = emptyAssets_.path();
         g.services.analytics = createFileAnalytics("");

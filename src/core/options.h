@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/build_settings.h"
+#include "core/device_profile.h"
 #include "engine/geometry.h"
-#include "frame/build_settings.h"
-#include "frame/device_profile.h"
 
 namespace kb {
 

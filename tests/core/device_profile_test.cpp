@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/device_profile.h"
+#include "core/device_profile.h"
 
 namespace kb {
 namespace {

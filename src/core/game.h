@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/build_settings.h"
+#include "core/device_profile.h"
+#include "core/options.h"
 #include "engine/runtime.h"
-#include "frame/build_settings.h"
-#include "frame/device_profile.h"
-#include "frame/options.h"
 #include "platform/alerts.h"
 #include "platform/system_services.h"
 
@@ -21,6 +21,7 @@ class PlayerStore;
 class Lang;
 class SoundBank;
 class Catalogue;
+struct Game;
 
 // The platform services a phone gives the game, each real or headless.
 struct Services {
@@ -37,6 +38,12 @@ struct MainGroup {
     NodeRef main;   // the main menu
     NodeRef cat;    // the category view
     NodeRef bar;    // the top bar, inside tg
+};
+
+// Screens of higher layers that lower layers open (the top bar's back button opens the main
+// menu); the frame fills them in when it creates the game. An empty hook does nothing.
+struct ScreenHooks {
+    std::function<NodePtr(Game&, bool keepMode)> createMainMenu;
 };
 
 // Where the game keeps its files.
@@ -58,6 +65,8 @@ struct Game {
     std::vector<std::string> launchArgs;
 
     // Shared pointers so this header needs only their names; each has one owner, the game.
+    // The frame's createGame gives every game empty texts and an empty catalogue until start-up
+    // loads them, so no screen ever meets a null table.
     std::shared_ptr<PropertyBag> propertyBag;
     std::shared_ptr<PlayerStore> db;
     std::shared_ptr<Lang> lang;            // interface texts
@@ -73,7 +82,9 @@ struct Game {
     NodeRef sgInfo;  // the one open overlay in sg
     NodeRef splash;
     NodeRef testLabel;
+    ScreenHooks screens;
 
+    // Bare context; use the frame's createGame for one the screens can run on.
     explicit Game(Runtime& runtime);
     ~Game();
 

@@ -1,4 +1,4 @@
-#include "frame/device_profile.h"
+#include "core/device_profile.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "frame/seams.h"
+#include "core/seams.h"
 
-#include "frame/game.h"
+#include "core/game.h"
 
 namespace kb {
 

@@ -1,4 +1,4 @@
-#include "frame/build_settings.h"
+#include "core/build_settings.h"
 
 #include <cctype>
 #include <cstdlib>

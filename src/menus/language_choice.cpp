@@ -1,9 +1,9 @@
-#include "content/language_choice.h"
+#include "menus/language_choice.h"
 
 #include <cmath>
 
 #include "content/lang.h"
-#include "frame/game.h"
+#include "core/game.h"
 #include "toolkit/analytics.h"
 #include "toolkit/effects.h"
 #include "toolkit/plates.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "content/lang.h"
-#include "content/language_choice.h"
+#include "menus/language_choice.h"
 #include "menus/menu_test_support.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"

@@ -1,17 +1,12 @@
-#include "frame/game.h"
+#include "core/game.h"
 
 #include <cmath>
 
-#include "content/catalogue.h"
-#include "content/lang.h"
 #include "platform/log.h"
-#include "storage/property_bag.h"
 
 namespace kb {
 
-// Empty texts and catalogue until start-up loads them, so no screen ever meets a null table.
-Game::Game(Runtime& runtime)
-    : rt(runtime), lang(std::make_shared<Lang>()), catalogue(std::make_shared<Catalogue>()) {}
+Game::Game(Runtime& runtime) : rt(runtime) {}
 
 Game::~Game() = default;
 

@@ -1,4 +1,4 @@
-#include "frame/options.h"
+#include "core/options.h"
 
 namespace kb {
 
