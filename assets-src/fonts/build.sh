@@ -2,8 +2,11 @@
 # Copies the four font families into assets/fonts/ and writes the registry the
 # engine reads to turn a font name from the game's options into a file.
 #
-# The files are the packages' own WOFF files, unchanged: FreeType opens WOFF
-# (zlib) everywhere, WOFF2 needs brotli, which not every build of it has.
+# The files are the packages' own WOFF files: FreeType opens WOFF (zlib)
+# everywhere, WOFF2 needs brotli, which not every build of it has. Only the app
+# font is changed: it gets the narrow no-break space the French texts put
+# before ! ? : (narrow_space.py), and with it another family name, as its
+# licence reserves "Boogaloo" for the original.
 # The "latin" subset holds every letter of the game's seven languages
 # (Æ Ø Å Ä Ö Ü ß É È Ê Ë À Â Î Ï Ô Œ Ù Û Ç Ñ ...).
 set -euo pipefail
@@ -26,6 +29,8 @@ for row in "${fonts[@]}"; do
   # The Open Font License asks for the licence to travel with the font.
   cp "$src/$pkg/LICENSE" "$out/LICENSE-$pkg.txt"
 done
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$here/narrow_space.py" "$out/boogaloo-regular.woff" \
+  --family "Kellaby Tiles"
 
 # Both the desktop names and the phone aliases of each option point at one file.
 cat >"$out/fonts.json" <<'JSON'
