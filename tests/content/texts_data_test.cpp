@@ -107,7 +107,7 @@ std::string valueProblem(std::string_view value) {
         last = cp;
         at += used;
     }
-    auto isBlank = [](std::int32_t cp) { return cp == ' ' || cp == 0xA0; };
+    auto isBlank = [](std::int32_t cp) { return cp == ' ' || cp == 0xA0 || cp == 0x202F; };
     if (isBlank(first) || isBlank(last)) return "leading or trailing space";
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> composed(
         utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(std::string(value).c_str())),
@@ -459,6 +459,40 @@ TEST(TextsData, EnglishTextsFixedByTheGameAreWordForWord) {
 
     // The game keeps its name in every language.
     for (const auto& code : kLanguages) EXPECT_EQ(text(code, "title"), "Kellaby") << code;
+}
+
+// French sets "!", "?" and ":" apart from the word before them with a narrow no-break space
+// (U+202F): a plain space lets the mark wrap alone onto the next line, and the wide no-break
+// space (U+00A0) draws about twice a word space in the app font.
+std::vector<std::string> looseFrenchPunctuation(const std::string& value) {
+    static const std::string narrow = "\xE2\x80\xAF";
+    std::vector<std::string> loose;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c != '!' && c != '?' && c != ':') continue;
+        const bool afterNarrow =
+            at >= narrow.size() && value.compare(at - narrow.size(), narrow.size(), narrow) == 0;
+        if (!afterNarrow) loose.push_back(value.substr(at >= 6 ? at - 6 : 0, at >= 6 ? 7 : at + 1));
+    }
+    return loose;
+}
+
+TEST(TextsData, FrenchPunctuationKeepsToItsWordWithANarrowSpace) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"Joli\xE2\x80\xAF!", 0},
+        {"Joli !", 1},
+        {"Joli\xC2\xA0!", 1},
+        {"Joli!", 1},
+        {"Quoi\xE2\x80\xAF? Rang\xE2\x80\xAF: un et deux !", 1},
+    };
+    for (const auto& [value, count] : cases)
+        EXPECT_EQ(looseFrenchPunctuation(value).size(), count) << value;
+
+    ASSERT_TRUE(table("fr").loaded);
+    for (const auto& [key, value] : table("fr").values.items()) {
+        for (const std::string& at : looseFrenchPunctuation(value.get<std::string>()))
+            ADD_FAILURE() << "fr " << key << ": no narrow no-break space in \"" << at << "\"";
+    }
 }
 
 TEST(TextsData, RankNamesAreDistinctInEveryLanguage) {
