@@ -296,9 +296,11 @@ bool StorageBox::flushPending() {
 }
 
 bool StorageBox::set(std::string_view key, std::string_view value) {
-    if (pending_.empty() && !pendingClear_ && runWrite(upsert_.get(), key, value, 2)) return true;
+    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
+        runWrite(upsert_.get(), key, value, 2))
+        return true;
     pending_.insert_or_assign(std::string(key), std::string(value));
-    return flushPending();
+    return batchDepth_ > 0 || flushPending();
 }
 
 bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
@@ -316,15 +318,35 @@ bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
 }
 
 bool StorageBox::remove(std::string_view key) {
-    if (pending_.empty() && !pendingClear_ && runWrite(delete_.get(), key, {}, 1)) return true;
+    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
+        runWrite(delete_.get(), key, {}, 1))
+        return true;
     pending_.insert_or_assign(std::string(key), std::nullopt);
-    return flushPending();
+    return batchDepth_ > 0 || flushPending();
 }
 
 bool StorageBox::clear() {
-    if (pending_.empty() && !pendingClear_ && runWrite(deleteAll_.get())) return true;
+    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ && runWrite(deleteAll_.get()))
+        return true;
     pending_.clear();
     pendingClear_ = true;
+    return batchDepth_ > 0 || flushPending();
+}
+
+bool StorageBox::batch(const std::function<void()>& changes) {
+    // The depth is restored however `changes` ends, so a batch can never hold back the
+    // writes of the rest of the run.
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    };
+    {
+        Depth inside(batchDepth_);
+        if (changes) changes();
+    }
+    if (batchDepth_ > 0 || (pending_.empty() && !pendingClear_)) return true;
+    // Everything held back, with any change the disk refused earlier, goes in one transaction.
     return flushPending();
 }
 

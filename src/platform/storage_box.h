@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,14 @@ class StorageBox {
     // Removes every key. Same result rule as set().
     bool clear();
 
+    // Runs `changes` as one change, all or nothing: every set(), setIfAbsent(), remove() and
+    // clear() made inside is held back (reads already see it) and reaches the file in one
+    // SQLite transaction when `changes` returns, so a crash leaves all of them or none. Inside,
+    // those calls return true; the batch's result follows the set() rule for the whole: false
+    // when the disk refused it and every change is kept in memory for the next write (logged).
+    // Batches may nest; only the outermost one writes.
+    bool batch(const std::function<void()>& changes);
+
     // True when the database file passes SQLite's full integrity check (false when memory-only).
     bool integrityCheck() const;
 
@@ -116,6 +125,8 @@ class StorageBox {
     // until a later write succeeds in flushing them. `pendingClear_` hides every stored key.
     std::map<std::string, std::optional<std::string>, std::less<>> pending_;
     bool pendingClear_ = false;
+    // How many batch() calls are running: while above 0, changes wait in `pending_`.
+    int batchDepth_ = 0;
 };
 
 }  // namespace kb

@@ -255,6 +255,10 @@ void PlayerStore::initializeDb() {
     box_.setIfAbsent(kFixedRecordKey, kFixedRecordText);
 }
 
+bool PlayerStore::batch(const std::function<void()>& changes) {
+    return box_.batch(changes);
+}
+
 void PlayerStore::refreshStockMirrors() const {
     if (hooks_.refreshCoinsAmount) hooks_.refreshCoinsAmount(getCoins());
     if (hooks_.refreshBombsAmount) hooks_.refreshBombsAmount(getBombs());

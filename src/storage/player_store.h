@@ -106,6 +106,12 @@ class PlayerStore {
     // Writes the starting counters and the fixed text record, each only where no value exists.
     void initializeDb();
 
+    // Runs `changes` (calls of this store's operations) as one all-or-nothing change of the
+    // box: a crash leaves every change made inside or none of them. Reads, mirrors, popups and
+    // hooks inside already see each change as it is made. Returns false when the disk refused
+    // the whole (kept in memory and retried with the next change, logged).
+    bool batch(const std::function<void()>& changes);
+
     // Copies the three counters into the stock mirrors (start-up, once all modules are loaded).
     void refreshStockMirrors() const;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomic_file.h"
+#include "storage/kill_snapshot.h"
 #include "storage/log_capture.h"
 #include "storage/test_dir.h"
 
@@ -18,6 +19,7 @@ namespace kb {
 namespace {
 
 using testing::LogCapture;
+using testing::snapshotBoxFiles;
 using testing::TestDir;
 using State = StorageBoxOpenReport::State;
 
@@ -270,6 +272,82 @@ TEST(StorageBox, RefusedClearHidesOldValuesUntilFlushed) {
     EXPECT_EQ(reopened.get("a"), std::nullopt);
     EXPECT_EQ(reopened.get("b"), "2");
     EXPECT_EQ(reopened.get("c"), "3");
+}
+
+// A batch reaches the file whole or not at all: a kill while it runs leaves none of its
+// changes, and once it returns every one of them is there, also across a reopening.
+TEST(StorageBox, BatchReachesTheFileAllOrNothing) {
+    TestDir dir;
+    StorageBox box(dir.path(), "snd");
+    ASSERT_TRUE(box.set("score", "15"));
+    ASSERT_TRUE(box.set("clue", "set"));
+    int snapshots = 0;
+    auto killHere = [&] {
+        const auto into = dir / ("kill-" + std::to_string(++snapshots));
+        snapshotBoxFiles(dir.path(), "snd", into);
+        return into;
+    };
+    std::vector<std::filesystem::path> inside;
+    const bool stored = box.batch([&] {
+        EXPECT_TRUE(box.set("score", "16"));
+        inside.push_back(killHere());
+        EXPECT_TRUE(box.setIfAbsent("bonus", "1"));
+        EXPECT_TRUE(box.setIfAbsent("score", "never"));
+        // Reads inside the batch already see what it changed.
+        EXPECT_EQ(box.get("score"), "16");
+        inside.push_back(killHere());
+        box.batch([&] {
+            EXPECT_TRUE(box.remove("clue"));
+            inside.push_back(killHere());
+        });
+        EXPECT_EQ(box.get("clue"), std::nullopt);
+        inside.push_back(killHere());
+    });
+    EXPECT_TRUE(stored);
+    for (const auto& snapshot : inside) {
+        StorageBox killed(snapshot, "snd");
+        EXPECT_TRUE(killed.integrityCheck()) << snapshot;
+        EXPECT_EQ(killed.get("score"), "15") << snapshot;
+        EXPECT_EQ(killed.get("bonus"), std::nullopt) << snapshot;
+        EXPECT_EQ(killed.get("clue"), "set") << snapshot;
+    }
+    StorageBox after(killHere(), "snd");
+    EXPECT_EQ(after.get("score"), "16");
+    EXPECT_EQ(after.get("bonus"), "1");
+    EXPECT_EQ(after.get("clue"), std::nullopt);
+}
+
+// A batch the disk refuses is refused whole: nothing of it on the file, all of it still read
+// back from memory, and all of it written with the next write that gets through.
+TEST(StorageBox, RefusedBatchIsKeptWholeAndFlushedLater) {
+    TestDir dir;
+    StorageBox box(dir.path(), "snd", 10);
+    ASSERT_TRUE(box.set("score", "15"));
+    ASSERT_TRUE(box.set("reveals", "3"));
+    {
+        RawDatabase other(dir / "snd");
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        LogCapture log;
+        EXPECT_FALSE(box.batch([&] {
+            box.set("score", "16");
+            box.set("reveals", "4");
+        }));
+        EXPECT_TRUE(log.contains("kept in memory"));
+        EXPECT_EQ(box.get("score"), "16");
+        EXPECT_EQ(box.get("reveals"), "4");
+        ASSERT_TRUE(other.exec("COMMIT"));
+        snapshotBoxFiles(dir.path(), "snd", dir / "disk");
+        StorageBox onDisk(dir / "disk", "snd");
+        EXPECT_EQ(onDisk.get("score"), "15");
+        EXPECT_EQ(onDisk.get("reveals"), "3");
+    }
+    // Any later write takes the held changes with it, an empty batch as well.
+    EXPECT_TRUE(box.batch({}));
+    EXPECT_TRUE(box.set("later", "x"));
+    StorageBox reopened(dir.path(), "snd");
+    EXPECT_EQ(reopened.get("score"), "16");
+    EXPECT_EQ(reopened.get("reveals"), "4");
+    EXPECT_EQ(reopened.get("later"), "x");
 }
 
 }  // namespace
