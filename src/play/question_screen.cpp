@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <limits>
 
 #include "content/lang.h"
 #include "core/game.h"
-#include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/hints.h"
 #include "play/keyboard.h"
 #include "play/keyboard_letters.h"
-#include "play/level_situation.h"
 #include "play/photo_frames.h"
+#include "play/solve_rules.h"
 #include "play/top_bar.h"
 #include "play/tutorial.h"
 #include "play/win_panel.h"
@@ -25,20 +23,10 @@ namespace kb {
 
 namespace {
 
-// The next position, without wrapping at the top of the number range.
-int nextPosition(int number) {
-    return number < std::numeric_limits<int>::max() ? number + 1 : number;
-}
-
 std::string joined(const std::vector<std::string>& chars) {
     std::string s;
     for (auto& c : chars) s += c;
     return s;
-}
-
-std::string storyUrl(Game& game, const std::string& object, const std::string& id) {
-    return game.options.storyObjectHost + "/apps/" + game.options.fbAppNameSpace +
-           "/index.php?o=" + object + "&i=" + id;
 }
 
 std::shared_ptr<QuestionScreen> selfOf(QuestionScreen& s) {
@@ -137,8 +125,6 @@ void QuestionScreen::checkIfDone() {
 }
 
 void QuestionScreen::rightAnswer() {
-    const std::string& category = params.category;
-    const int next = nextPosition(params.number);
     trackEvent(game, "wonWord", "game");
     playFX(game, "correct_word");
     std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
@@ -146,51 +132,16 @@ void QuestionScreen::rightAnswer() {
     game.tm().after(
         1000, [g] { playFX(*g, "win_screen"); }, screenRef);
 
-    if (game.db) {
-        PlayerStore& db = *game.db;
-        db.updateScore(category, next);
-        db.updateCompletedScore(category, next);
-        // The level bonus is credited in the same step that moves the shared bonus position
-        // past this level end, so leaving during the wave can never lose it.
-        const auto bonusPosition = db.getBonusCompletedScore(category);
-        const bool stillDue = !categoryIsComplete && bonusPosition <= params.categoryLength &&
-                              bonusPosition <= params.level;
-        if (stillDue && !willRankUp) {
-            auto ends = game.options.levels.find(category);
-            LevelSituation s = levelSituation(
-                ends != game.options.levels.end() ? ends->second : std::vector<int>{},
-                params.level);
-            if (s.kind == LevelSituation::Kind::levelEnd) {
-                LevelBonus bonus = levelBonusFor(game.options, s.n);
-                if (bonus.reveals > 0) db.changeReveals(bonus.reveals, true);
-                if (bonus.bombs > 0) db.changeBombs(bonus.bombs, true);
-                if (bonus.coins > 0) db.changeCoins(bonus.coins, true);
-                paidLevelBonus = bonus;
-            }
-        }
-        db.updateBonusCompletedScore(category, next);
-    }
+    SolvedPuzzle solved;
+    solved.category = params.category;
+    solved.number = params.number;
+    solved.level = params.level;
+    solved.categoryLength = params.categoryLength;
+    solved.willRankUp = willRankUp;
+    solved.categoryIsComplete = categoryIsComplete;
+    paidLevelBonus =
+        solvePuzzle(game.db.get(), game.options, solved, solvePostsFor(game)).paidLevelBonus;
 
-    if (fbIsLoggedIn(game)) {
-        fbPostScore(game, next);
-        // The stories report progress already stored: they go out even when the player leaves
-        // the puzzle before they are due, so they belong to no screen.
-        const std::string number = std::to_string(params.number);
-        game.timer().after(100, [g, number] {
-            fbPostStory(*g, "solve", "question", storyUrl(*g, "question", number));
-        });
-        if (willRankUp) {
-            game.timer().after(1000, [g] {
-                fbPostStory(*g, "reach", "rank",
-                            storyUrl(*g, "rank", std::to_string(g->options.currentRank)));
-            });
-        }
-    }
-
-    if (game.db) {
-        game.db->lock("clue_" + category);
-        game.db->lock("extraclue_" + category);
-    }
     canPressButtons = false;
     updateRankBar(game);
     showFeedbackWord("word_correct");

@@ -10,6 +10,7 @@
 #include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/question_screen.h"
+#include "play/solve_rules.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/buttons.h"
@@ -361,8 +362,7 @@ bool WinPanel::pressNextWord() {
 }
 
 void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, const std::string& kind) {
-    const int amount = kind == "rank" ? game.options.fbShareRankBonusCoinsAmount
-                                      : game.options.fbShareLevelCoinsAmount;
+    const int amount = shareRewardAmount(game.options, kind);
     trackEvent(game, "fbshare_" + kind, "winscreen");
     if (panel)
         if (auto b = panel->shareButton.lock()) {
@@ -373,11 +373,7 @@ void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, const std::
     Game* g = &game;
     game.timer().after(500, [g, amount] {
         playFX(*g, "ka_ching");
-        if (!g->db || amount <= 0) return;
-        if (g->options.usesReveals)
-            g->db->changeReveals(amount);
-        else
-            g->db->changeCoins(amount);
+        if (g->db) payShareReward(*g->db, g->options, amount);
     });
 }
 

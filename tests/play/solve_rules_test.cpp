@@ -1,0 +1,202 @@
+#include "play/solve_rules.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "storage/player_store_fixture.h"
+
+namespace kb {
+namespace {
+
+// Level ends at 15 and 30 paying one reveal and one bomb; shares pay 2.
+Options rulesOptions() {
+    Options o;
+    o.levels["arcade"] = {15, 30};
+    o.levelBonuses = {{1, 0, 0}, {0, 1, 0}};
+    o.levelBonusStandard = {0, 0, 1};
+    o.fbShareRankBonusCoinsAmount = 2;
+    o.fbShareLevelCoinsAmount = 3;
+    o.storyObjectHost = "https://stories.example";
+    return o;
+}
+
+SolvedPuzzle puzzleAt(int number) {
+    SolvedPuzzle p;
+    p.number = p.level = number;
+    p.categoryLength = 199;
+    return p;
+}
+
+// The stock and positions a player (or the next start) would find.
+struct Found {
+    std::int64_t score, completed, bonusPosition, reveals, bombs, coins;
+    bool operator==(const Found&) const = default;
+};
+
+std::string describe(const Found& f) {
+    return "score " + std::to_string(f.score) + " completed " + std::to_string(f.completed) +
+           " bonus position " + std::to_string(f.bonusPosition) + " reveals " +
+           std::to_string(f.reveals) + " bombs " + std::to_string(f.bombs) + " coins " +
+           std::to_string(f.coins);
+}
+
+Found found(const PlayerStore& db) {
+    return {db.getScore("arcade"),
+            db.getCompletedScore("arcade"),
+            db.getBonusCompletedScore("arcade"),
+            db.getReveals(),
+            db.getBombs(),
+            db.getCoins()};
+}
+
+class SolveRulesTest : public testing::PlayerStoreFixture {
+  protected:
+    // Puts the stored positions where the category flow would have them before the solve.
+    PlayerStore& at(int position, int bonusPosition) {
+        PlayerStore& db = fresh();
+        db.updateScore("arcade", position);
+        db.updateCompletedScore("arcade", position);
+        db.updateBonusCompletedScore("arcade", bonusPosition);
+        db.unlock("clue_arcade");
+        db.unlock("extraclue_arcade");
+        forget();
+        return db;
+    }
+    // A first start on an empty documents directory.
+    PlayerStore& fresh() {
+        store.reset();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        PlayerStore& db = open();
+        forget();
+        return db;
+    }
+    Options options = rulesOptions();
+};
+
+TEST_F(SolveRulesTest, StoresTheNextPositionAndPaysADueLevelBonusSilently) {
+    struct Case {
+        const char* what;
+        int number;
+        int bonusPositionBefore;
+        bool willRankUp;
+        bool categoryIsComplete;
+        Found after;  // from 3 reveals, 2 bombs, 100 coins
+        bool paid;
+    };
+    const std::vector<Case> cases = {
+        {"one before a level end", 14, 14, false, false, {15, 15, 15, 3, 2, 100}, false},
+        {"first level end", 15, 15, false, false, {16, 16, 16, 4, 2, 100}, true},
+        {"second level end", 30, 30, false, false, {31, 31, 31, 3, 3, 100}, true},
+        {"level end reached in another language",
+         15,
+         16,
+         false,
+         false,
+         {16, 16, 16, 3, 2, 100},
+         false},
+        {"level end with a rank-up", 15, 15, true, false, {16, 16, 16, 3, 2, 100}, false},
+        {"level end complete before", 15, 15, false, true, {16, 16, 16, 3, 2, 100}, false},
+        {"past the last level end", 196, 196, false, false, {197, 197, 197, 3, 2, 100}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerStore& db = at(c.number, c.bonusPositionBefore);
+        SolvedPuzzle puzzle = puzzleAt(c.number);
+        puzzle.willRankUp = c.willRankUp;
+        puzzle.categoryIsComplete = c.categoryIsComplete;
+        const SolveResult result = solvePuzzle(&db, options, puzzle, {});
+        EXPECT_EQ(result.next, c.number + 1);
+        EXPECT_TRUE(result.stored);
+        EXPECT_EQ(result.paidLevelBonus.has_value(), c.paid);
+        EXPECT_EQ(found(db), c.after) << describe(found(db));
+        EXPECT_TRUE(popups.empty()) << popups.front();
+        EXPECT_FALSE(db.isUnlocked("clue_arcade"));
+        EXPECT_FALSE(db.isUnlocked("extraclue_arcade"));
+        // The next start reads back the same, and a second solve of the same position (a
+        // replay after a restart of the category) pays nothing more.
+        EXPECT_EQ(found(open()), c.after);
+        solvePuzzle(store.get(), options, puzzle, {});
+        EXPECT_EQ(found(*store), c.after) << "paid twice: " << describe(found(*store));
+    }
+}
+
+// What goes to the social network: nothing unless logged in; then the score at once and the
+// stories later, the rank story with the rank as it is when it goes out.
+TEST_F(SolveRulesTest, PostsTheScoreAndTheStoriesOnlyWhenLoggedIn) {
+    struct Later {
+        double ms;
+        std::function<void()> fn;
+    };
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "logged out");
+        PlayerStore& db = at(9, 9);
+        std::vector<std::string> posted;
+        std::vector<Later> pending;
+        SolvePosts posts;
+        posts.loggedIn = loggedIn;
+        posts.postScore = [&](int score) { posted.push_back("score " + std::to_string(score)); };
+        posts.postStory = [&](const std::string& action, const std::string& parameter,
+                              const std::string& url) {
+            posted.push_back(action + " " + parameter + "=" + url);
+        };
+        posts.later = [&](double ms, std::function<void()> fn) {
+            pending.push_back({ms, std::move(fn)});
+        };
+        SolvedPuzzle puzzle = puzzleAt(9);
+        puzzle.willRankUp = true;
+        options.currentRank = 1;
+        solvePuzzle(&db, options, puzzle, posts);
+        if (!loggedIn) {
+            EXPECT_TRUE(posted.empty());
+            EXPECT_TRUE(pending.empty());
+            continue;
+        }
+        EXPECT_EQ(posted, std::vector<std::string>{"score 10"});
+        ASSERT_EQ(pending.size(), 2u);
+        EXPECT_EQ(pending[0].ms, 100);
+        EXPECT_EQ(pending[1].ms, 1000);
+        // The top bar raises the rank right after the solve, before the story is due.
+        options.currentRank = 2;
+        for (auto& p : pending) p.fn();
+        EXPECT_EQ(posted[1],
+                  "solve question=https://stories.example/apps/mirrowix/index.php?o=question&i=9");
+        EXPECT_EQ(posted[2],
+                  "reach rank=https://stories.example/apps/mirrowix/index.php?o=rank&i=2");
+    }
+}
+
+TEST_F(SolveRulesTest, ShareRewardIsPaidInRevealsOrCoinsWithThePopup) {
+    struct Case {
+        const char* kind;
+        bool usesReveals;
+        std::vector<std::string> popups;
+        std::int64_t reveals, coins;
+    };
+    const std::vector<Case> cases = {
+        {"rank", true, {"reveal 2"}, 5, 100},
+        {"score", true, {"reveal 3"}, 6, 100},
+        {"score", false, {"coins 3"}, 3, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.usesReveals ? " in reveals" : " in coins"));
+        PlayerStore& db = fresh();
+        options.usesReveals = c.usesReveals;
+        payShareReward(db, options, shareRewardAmount(options, c.kind));
+        EXPECT_EQ(popups, c.popups);
+        EXPECT_EQ(db.getReveals(), c.reveals);
+        EXPECT_EQ(db.getCoins(), c.coins);
+    }
+    // A reward table that pays nothing credits nothing and shows nothing.
+    PlayerStore& db = fresh();
+    payShareReward(db, options, 0);
+    payShareReward(db, options, -4);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_EQ(db.getReveals(), 3);
+}
+
+}  // namespace
+}  // namespace kb
