@@ -32,7 +32,7 @@ SolveResult solvePuzzle(PlayerStore* store, const Options& options, const Solved
 
     if (store) {
         PlayerStore& db = *store;
-        {
+        result.stored = db.batch([&] {
             db.updateScore(category, next);
             db.updateCompletedScore(category, next);
             // The level bonus is credited in the same step that moves the shared bonus
@@ -56,7 +56,7 @@ SolveResult solvePuzzle(PlayerStore* store, const Options& options, const Solved
             db.updateBonusCompletedScore(category, next);
             db.lock("clue_" + category);
             db.lock("extraclue_" + category);
-        }
+        });
     }
 
     if (posts.loggedIn) {

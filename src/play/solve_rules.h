@@ -44,8 +44,9 @@ struct SolveResult {
     bool stored = true;  // false: the disk refused the change, it is kept in memory (logged)
 };
 
-// The right-answer rules. Raises the score and completed score (current language) and the
-// shared bonus position to number + 1; at a level end whose
+// The right-answer rules. In one all-or-nothing change of `db` (so a crash can never leave
+// progress without its bonus, or a bonus without its progress): raises the score and completed
+// score (current language) and the shared bonus position to number + 1; at a level end whose
 // bonus is still due (not complete before, no rank-up) credits that level's bonus silently;
 // clears the flags "clue_<category>" and "extraclue_<category>". Then, when logged in, posts
 // the score at once, the "solve" story after 100 ms and, on a rank-up, the "reach" story after

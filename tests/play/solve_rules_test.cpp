@@ -1,15 +1,21 @@
 #include "play/solve_rules.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "storage/kill_snapshot.h"
+#include "storage/log_capture.h"
 #include "storage/player_store_fixture.h"
 
 namespace kb {
 namespace {
+
+using testing::snapshotBoxFiles;
 
 // Level ends at 15 and 30 paying one reveal and one bomb; shares pay 2.
 Options rulesOptions() {
@@ -122,6 +128,62 @@ TEST_F(SolveRulesTest, StoresTheNextPositionAndPaysADueLevelBonusSilently) {
         solvePuzzle(store.get(), options, puzzle, {});
         EXPECT_EQ(found(*store), c.after) << "paid twice: " << describe(found(*store));
     }
+}
+
+// A kill can come at any instant. Whatever the files hold at each moment the store calls out
+// during a level-end solve must be the puzzle unsolved or the puzzle solved with its bonus:
+// never the new position without the bonus (lost for good) nor the bonus without the new
+// bonus position (paid again on the replay).
+TEST_F(SolveRulesTest, AKillDuringALevelEndSolveLeavesItWholeOrUntouched) {
+    PlayerStore& db = at(15, 15);
+    const Found before = found(db);
+    const Found solved{16, 16, 16, 4, 2, 100};
+    int kills = 0;
+    std::vector<std::filesystem::path> snapshots;
+    auto killHere = [&] {
+        snapshots.push_back(dir / ("kill-" + std::to_string(++kills)));
+        snapshotBoxFiles(dir.path(), "snd", snapshots.back());
+    };
+    PlayerStoreHooks& hooks = db.hooks();
+    hooks.trackEvent = [&](const std::string&, const std::string&) { killHere(); };
+    hooks.refreshRevealAmount = [&](std::int64_t) { killHere(); };
+    hooks.setReveals = killHere;
+    solvePuzzle(&db, options, puzzleAt(15), {});
+    killHere();
+    ASSERT_GE(kills, 4);
+
+    for (const auto& snapshot : snapshots) {
+        PlayerStoreConfig config;
+        config.documentsDir = snapshot;
+        PlayerStore next(config);
+        const Found f = found(next);
+        EXPECT_TRUE(f == before || f == solved) << snapshot.filename() << ": " << describe(f);
+    }
+    EXPECT_EQ(found(db), solved);
+}
+
+// The disk refusing the solve refuses all of it: the game plays on with the whole change in
+// memory, and the next write that gets through stores all of it.
+TEST_F(SolveRulesTest, ARefusedSolveIsKeptWholeUntilTheDiskTakesIt) {
+    PlayerStore& db = at(15, 15);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "snd").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        testing::LogCapture log;
+        EXPECT_FALSE(solvePuzzle(&db, options, puzzleAt(15), {}).stored);
+    }
+    EXPECT_EQ(found(db), (Found{16, 16, 16, 4, 2, 100}));
+    {
+        PlayerStoreConfig config;
+        config.documentsDir = dir / "disk";
+        snapshotBoxFiles(dir.path(), "snd", config.documentsDir);
+        EXPECT_EQ(found(PlayerStore(config)), (Found{15, 15, 15, 3, 2, 100}));
+    }
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    db.changeCoins(1, true);
+    EXPECT_EQ(found(open()), (Found{16, 16, 16, 4, 2, 101}));
 }
 
 // What goes to the social network: nothing unless logged in; then the score at once and the
