@@ -59,6 +59,15 @@ std::string withoutSpaces(const std::string& word) {
     return out;
 }
 
+// The filler letters the keyboard of `word` takes: 14 keys less the answer's letters, where
+// spaces and the punctuation shown as filled tiles are no letters.
+std::size_t fillerLettersNeeded(const std::string& word) {
+    std::size_t letters = utf8Length(word);
+    for (char c : word)
+        if (std::string_view(" !?,-'.").find(c) != std::string_view::npos) --letters;
+    return letters >= 14 ? 0 : 14 - letters;
+}
+
 // Category name in capitals for the skeleton's section comments.
 std::string upperAscii(std::string text) {
     for (char& c : text)
@@ -248,7 +257,9 @@ void ContentTools::checkContent(const std::string& language) {
                 ++problems;
                 missingWords.push_back(key);
             }
-            if (record && record->letters.size() > 12) {
+            // The keyboard takes 14 - n filler letters after the answer's n letters, so the
+            // pool must hold that many characters (accented letters are two bytes each).
+            if (record && utf8Length(record->letters) >= fillerLettersNeeded(record->word)) {
                 ++pools;
             } else {
                 ++problems;

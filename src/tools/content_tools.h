@@ -52,7 +52,9 @@ class ContentTools {
     // Writes one credit entry per credit line (see creditLines()).
     void generateCreditsFile();
 
-    // Word and pool report of one language for every category.
+    // Word and pool report of one language for every category: answers that are missing, empty
+    // or longer than 14 letters, and pools with fewer characters than the keyboard takes
+    // (14 less the answer's letters; a missing record has no pool).
     void checkContent(const std::string& language = "en");
     // Reports the photos of every puzzle that cannot be loaded.
     void checkImages();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +49,10 @@ LetterPoolSource orderedSource() {
 }
 
 // A small catalogue holding one of each problem the checks look for: a 15-letter answer (with
-// a space that does not count), a 14-letter one, a 12-byte pool, a key without a record and
-// without photos, a missing credit and a credit without a site. The first three keys have
-// photos in the shipped assets.
+// a space that does not count), a one-letter answer whose pool of seven accented letters is
+// fourteen bytes but too short for its keyboard, a key without a record and without photos, a
+// missing credit and a credit without a site. The first three keys have photos in the shipped
+// assets.
 class ContentToolsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -61,7 +63,7 @@ class ContentToolsTest : public ::testing::Test {
         c->contentNames["en"] = {
             {"arcade_appletree", {"cherry tree", "abcdefghijklmnopqrst"}},
             {"arcade_key", {"abcdefg hijklmno", "abcdefghijklmnopqrst"}},
-            {"arcade_bread", {"abcdefghijklmn", "abcdefghijkl"}},
+            {"arcade_bread", {"a", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"}},
         };
         c->contentCredits = {
             {"arcade_appletree", {{"Ann ", "Site A"}, {"Bob ", "Site B"}}},
@@ -114,15 +116,17 @@ TEST_F(ContentToolsTest, CheckContentCases) {
         std::string name;
         std::vector<std::string> keys;
         std::vector<std::string> expectedBody;  // the lines between the heading and the rule
+        std::map<std::string, PuzzleRecord> records = {};  // replace the fixture's records
     };
     const std::vector<Case> cases = {
         {"all good",
          {"arcade_appletree"},
          {"Content: 1/1 (Letter combos: 1/1)", "Problems found: 0"}},
+        // Fourteen letters fill the keyboard, so a short pool is enough.
         {"a 14-letter answer passes",
          {"arcade_appletree", "arcade_bread"},
-         {"******* PROBLEM FOUND *******", "", "Words with not enough letters:", "arcade_bread", "",
-          "Content: 2/2 (Letter combos: 1/2)", "Problems found: 1"}},
+         {"Content: 2/2 (Letter combos: 2/2)", "Problems found: 0"},
+         {{"arcade_bread", {"abcdefghijklmn", "abcdefghijkl"}}}},
         // A missing record alone is counted once as a word, so no "Missing words:" section.
         {"a missing record alone",
          {"arcade_appletree", "arcade_nophoto"},
@@ -134,15 +138,50 @@ TEST_F(ContentToolsTest, CheckContentCases) {
           "", "Content: 2/1 (Letter combos: 1/1)", "Problems found: 1"}},
         {"an empty category", {}, {"Content: 0/0 (Letter combos: 0/0)", "Problems found: 0"}},
     };
+    const auto fixtureRecords = catalogue().contentNames["en"];
     for (const Case& c : cases) {
         std::filesystem::remove(debugFilePath(game()));
         catalogue().contentMaster["arcade"] = c.keys;
+        catalogue().contentNames["en"] = fixtureRecords;
+        for (const auto& [key, record] : c.records) catalogue().contentNames["en"][key] = record;
         tools->checkContent("en");
         std::vector<std::string> expected = {kHyphens, "Debug report: en", kUnderscores,
                                              "",       "CATEGORY: arcade", ""};
         expected.insert(expected.end(), c.expectedBody.begin(), c.expectedBody.end());
         expected.insert(expected.end(), {kUnderscores, "", kHyphens});
         EXPECT_EQ(debugFile(), report(expected)) << c.name;
+    }
+}
+
+TEST_F(ContentToolsTest, CheckContentWantsAPoolThatFillsTheKeyboard) {
+    struct Case {
+        std::string word, letters;
+        bool listed;
+    };
+    const std::string e = "\u00e9";  // two bytes, one letter
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i) thirteen += e;
+    const std::vector<Case> cases = {
+        {"a", e + e + e + e + e + e + e, true},  // 14 bytes but 7 letters, 13 needed
+        {"a", thirteen, false},
+        {"a", "abcdefghijkl", true},
+        {"cherry tree", "abcd", false},  // 10 letters and a space, 4 needed
+        {"cherry tree", "abc", true},
+        {"feu d'artifice", "ab", false},  // the space and the apostrophe are filled tiles
+        {"feu d'artifice", "a", true},
+        {"abcdefghijklmn", "", false},
+        {"", thirteen + e, false},
+        {"", thirteen, true},
+    };
+    catalogue().contentMaster["arcade"] = {"arcade_appletree"};
+    for (const Case& c : cases) {
+        std::filesystem::remove(debugFilePath(game()));
+        catalogue().contentNames["en"]["arcade_appletree"] = {c.word, c.letters};
+        tools->checkContent("en");
+        const bool listed =
+            debugFile().find("Words with not enough letters:\narcade_appletree\n") !=
+            std::string::npos;
+        EXPECT_EQ(listed, c.listed) << "\"" << c.word << "\" with \"" << c.letters << "\"";
     }
 }
 
