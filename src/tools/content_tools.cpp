@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <set>
 
 #include "content/catalogue.h"
@@ -91,6 +90,14 @@ const PuzzleRecord* recordOf(const Game& game, const std::string& language,
     return record == names->second.end() ? nullptr : &record->second;
 }
 
+// The credits stored for `key`; empty when it has none.
+const std::vector<CreditEntry>& creditsOf(const Game& game, const std::string& key) {
+    static const std::vector<CreditEntry> none;
+    if (!game.catalogue) return none;
+    const auto found = game.catalogue->contentCredits.find(key);
+    return found == game.catalogue->contentCredits.end() ? none : found->second;
+}
+
 // Whether photo `n` (from 1) of `key` has both a photographer and a site.
 bool hasCredit(const Game& game, const std::string& key, int n) {
     if (!game.catalogue) return false;
@@ -111,8 +118,8 @@ bool hasPools(const std::string& language) {
 void addEntry(Report& r, const std::string& head, const std::string& word,
               const std::string& pool) {
     r.add("\t" + head + " = {");
-    r.add("\t\tword = \"" + word + "\",");
-    r.add("\t\tletters = \"" + pool + "\",");
+    r.add("\t\tword = " + quotedText(word, '"') + ",");
+    r.add("\t\tletters = " + quotedText(pool, '"') + ",");
     r.add("\t},");
     r.add("");
 }
@@ -162,7 +169,7 @@ std::string ContentTools::getRandomLetters(int count, std::string_view language)
 void ContentTools::generateContentFile(const std::string& language) {
     if (!hasPools(language)) return;
     Report r;
-    r.add("contentNames[\"" + language + "\"] = {");
+    r.add("contentNames[" + quotedText(language, '"') + "] = {");
     r.add("");
     for (const std::string& category : game_.options.categories) {
         r.add("\t-- " + upperAscii(category));
@@ -178,11 +185,11 @@ void ContentTools::generateContentFileLang222(const std::string& language,
                                               const std::vector<std::string>& words) {
     if (!hasPools(language)) return;
     Report r;
-    r.add("contentNames[\"" + language + "\"] = {");
+    r.add("contentNames[" + quotedText(language, '"') + "] = {");
     r.add("");
     for (std::size_t i = 0; i < keys.size() && i < words.size(); ++i) {
         if (keys[i].empty() || words[i].empty()) continue;
-        addEntry(r, "[\"" + keys[i] + "\"]", words[i], getRandomLetters(20, language));
+        addEntry(r, "[" + quotedText(keys[i], '"') + "]", words[i], getRandomLetters(20, language));
     }
     r.add("}");
     printToFile(game_, r.text());
@@ -207,22 +214,73 @@ std::vector<std::string> ContentTools::creditLines() const {
     return lines;
 }
 
-std::string creditEntryLine(const std::string& creditLine) {
-    const std::vector<std::string> parts = splitTabs(creditLine);
-    std::string line = parts[0] + " = { ";
-    // A pair is a photographer and a site; a lone name at the end makes no pair.
-    for (std::size_t pair = 0; pair < 4 && 2 + 2 * pair < parts.size(); ++pair) {
-        if (pair > 0) line += "   ";
-        line += "[" + std::to_string(pair + 1) + "] = { name = '" + parts[1 + 2 * pair] +
-                "', site = '" + parts[2 + 2 * pair] + "' },";
+std::string quotedText(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    // Three decimal digits, so a digit after the escape is not read into it.
+                    const std::string digits = std::to_string(byte);
+                    out += "\\" + std::string(3 - digits.size(), '0') + digits;
+                } else {
+                    out += c;  // UTF-8 sequences stay as they are
+                }
+        }
+    }
+    return out + quote;
+}
+
+std::string creditEntry(const std::string& key, const std::vector<CreditEntry>& credits) {
+    std::string line = key + " = { ";
+    for (std::size_t n = 0; n < 4 && n < credits.size(); ++n) {
+        if (n > 0) line += "   ";
+        line += "[" + std::to_string(n + 1) + "] = { name = " + quotedText(credits[n].name, '\'') +
+                ", site = " + quotedText(credits[n].site, '\'') + " },";
     }
     return line + "},";
+}
+
+std::string creditEntryLine(const std::string& creditLine) {
+    const std::vector<std::string> parts = splitTabs(creditLine);
+    std::vector<CreditEntry> credits;
+    // A pair is a photographer and a site; a lone name at the end makes no pair.
+    for (std::size_t pair = 0; 2 + 2 * pair < parts.size(); ++pair)
+        credits.push_back({parts[1 + 2 * pair], parts[2 + 2 * pair]});
+    return creditEntry(parts[0], credits);
 }
 
 void ContentTools::generateCreditsFile() {
     Report r;
     r.heading("CREDITS FILE: ");
-    for (const std::string& line : creditLines()) r.add(creditEntryLine(line));
+    // Straight from the catalogue rather than through the tab-separated credit lines, so a name
+    // holding a tab comes out as it is stored.
+    std::set<std::string> done;
+    for (const std::string& category : game_.options.categories) {
+        for (const std::string& key : keysOf(game_, category)) {
+            if (!done.insert(key).second) continue;
+            r.add(creditEntry(key, creditsOf(game_, key)));
+        }
+    }
     r.add(kHyphens);
     printToFile(game_, r.text());
 }
@@ -382,28 +440,6 @@ void ContentTools::releaseCheck() {
     for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"}) checkContent(code);
     testTextKeys();
     checkCredits();
-}
-
-NodePtr ContentTools::createScreenShotButton() {
-    Node& root = game_.stage().root();
-    const double w = 100, h = 50;
-    NodePtr area = newRect(&root, game_.stage().canvasWidth() / 2, h / 2, w, h);
-    area->name = "screenshotbutton";
-    area->isVisible = false;
-    area->isHitTestable = true;
-    Game& game = game_;
-    auto taken = std::make_shared<int>(0);
-    area->setTouchListener([&game, taken](const TouchEvent& e) {
-        if (e.phase != TouchPhase::Ended) return true;
-        const std::filesystem::path file =
-            game.paths.documents / ("screenshot_" + std::to_string(++*taken) + ".png");
-        if (game.rt.screenshot(file.string()))
-            game.print("screenshot written to " + file.string());
-        else
-            logLine("content tools: cannot write the screenshot " + file.string());
-        return true;
-    });
-    return area;
 }
 
 }  // namespace kb

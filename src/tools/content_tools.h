@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/node.h"
+#include "content/catalogue.h"
 #include "tools/letter_pools.h"
 
 namespace kb {
@@ -49,7 +49,8 @@ class ContentTools {
     void generateContentFileLang222(const std::string& language,
                                     const std::vector<std::string>& keys,
                                     const std::vector<std::string>& words);
-    // Writes one credit entry per credit line (see creditLines()).
+    // Writes one credit entry per puzzle of the catalogue, in play order (the entries of
+    // creditLines(), with names and sites quoted so they read back unchanged).
     void generateCreditsFile();
 
     // Word and pool report of one language for every category: answers that are missing, empty
@@ -67,11 +68,6 @@ class ContentTools {
     // The checks before a release: photos, the content of every language, texts, credits.
     void releaseCheck();
 
-    // An invisible, touchable 100 x 50 area at the top centre of the screen, above everything;
-    // releasing a touch on it writes the screen as "screenshot_<n>.png" into the documents
-    // directory. Owned by the stage; nullptr when the stage has no root to hold it.
-    NodePtr createScreenShotButton();
-
     // The credit lines the tools work from, in play order: the key, then name and site of each
     // photo's credit, separated by tabs.
     std::vector<std::string> creditLines() const;
@@ -80,6 +76,14 @@ class ContentTools {
     Game& game_;
     LetterPools pools_;
 };
+
+// `text` between two `quote` characters, as the generated catalogue and credit text reads it
+// back: backslash, both quotes, line breaks and tabs as \\ \" \' \n \r \t, other control
+// characters as a backslash and three decimal digits; UTF-8 letters as they are.
+std::string quotedText(std::string_view text, char quote);
+
+// The credit entry of `key`: up to four `[n] = { name = '…', site = '…' },` after the key.
+std::string creditEntry(const std::string& key, const std::vector<CreditEntry>& credits);
 
 // The credit entry written for one credit line: up to four name/site pairs after the key.
 std::string creditEntryLine(const std::string& creditLine);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,93 @@ TEST_F(ContentToolsTest, GenerateContentFileLang222PairsKeysWithWords) {
                            }));
 }
 
+// The quoted texts of a generated file in order, read the way the catalogue's text form reads
+// string literals: a backslash starts \a \b \f \n \r \t \v \\ \" \' or up to three decimal
+// digits; a raw line break or control character inside quotes, an unknown escape or a missing
+// closing quote makes the file unreadable (nullopt).
+std::optional<std::vector<std::string>> readQuotedTexts(const std::string& file) {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < file.size(); ++at) {
+        const char quote = file[at];
+        if (quote != '"' && quote != '\'') continue;
+        std::string text;
+        for (++at;; ++at) {
+            if (at >= file.size()) return std::nullopt;
+            const char c = file[at];
+            if (c == quote) break;
+            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+            if (c != '\\') {
+                text += c;
+                continue;
+            }
+            if (++at >= file.size()) return std::nullopt;
+            const char e = file[at];
+            const std::string simple = "abfnrtv\\\"'";
+            const std::string meant = "\a\b\f\n\r\t\v\\\"'";
+            if (const auto k = simple.find(e); k != std::string::npos) {
+                text += meant[k];
+            } else if (e >= '0' && e <= '9') {
+                int value = 0, digits = 0;
+                while (digits < 3 && at < file.size() && file[at] >= '0' && file[at] <= '9')
+                    value = value * 10 + (file[at++] - '0'), ++digits;
+                --at;
+                if (value > 255) return std::nullopt;
+                text += static_cast<char>(value);
+            } else {
+                return std::nullopt;
+            }
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(ContentToolsTest, GeneratedFilesReadBackToTheStringsTheyWereGiven) {
+    // Quotes, backslashes and control characters (one followed by a digit, which must not be
+    // read into its escape) next to plain UTF-8.
+    const std::vector<std::string> awkward = {"say \"hi\" \\o",
+                                              "l'eau",
+                                              "tab\there",
+                                              "two\nlines\r",
+                                              "bell\a"
+                                              "7",
+                                              "\x1F\x7F",
+                                              "cr\u00e8me br\u00fbl\u00e9e",
+                                              "\\",
+                                              "'\"'"};
+    std::vector<std::string> keys, expected = {"en"};
+    for (std::size_t i = 0; i < awkward.size(); ++i) {
+        keys.push_back("arcade_k" + std::to_string(i));
+        expected.insert(expected.end(), {keys.back(), awkward[i], "aaaaaaaaaaabbbbbcccc"});
+    }
+    tools->generateContentFileLang222("en", keys, awkward);
+    EXPECT_EQ(readQuotedTexts(debugFile()), expected) << debugFile();
+    // One entry keeps its five lines whatever its word holds.
+    EXPECT_EQ(splitLines(debugFile()).size(), 5 + 5 * awkward.size());
+    EXPECT_NE(debugFile().find("\t\tword = \"say \\\"hi\\\" \\\\o\",\n"), std::string::npos);
+
+    std::filesystem::remove(debugFilePath(game()));
+    catalogue().contentMaster["arcade"] = {"arcade_appletree", "arcade_key"};
+    catalogue().contentCredits = {
+        {"arcade_appletree", {{"Conan O'Brien ", "C:\\photos\\"}, {"tab\tname", "a \"site\""}}},
+        {"arcade_key", {{awkward[4], awkward[5]}}},
+    };
+    tools->generateCreditsFile();
+    EXPECT_EQ(readQuotedTexts(debugFile()),
+              (std::vector<std::string>{"Conan O'Brien ", "C:\\photos\\", "tab\tname", "a \"site\"",
+                                        awkward[4], awkward[5]}))
+        << debugFile();
+    EXPECT_NE(debugFile().find("[1] = { name = 'Conan O\\'Brien ', site = 'C:\\\\photos\\\\' },"),
+              std::string::npos)
+        << debugFile();
+}
+
+TEST(QuotedTextReader, RefusesWhatTheCatalogueCannotRead) {
+    for (const std::string bad : {"\"open", "\"raw\nbreak\"", "\"\\q\"", "\"\\999\""})
+        EXPECT_EQ(readQuotedTexts(bad), std::nullopt) << bad;
+    EXPECT_EQ(readQuotedTexts("x = \"a\\0659\", y = 'b'"), (std::vector<std::string>{"aA9", "b"}));
+}
+
 TEST_F(ContentToolsTest, GeneratorsWriteNothingForALanguageWithoutWeights) {
     tools->generateContentFile("xx");
     tools->generateContentFileLang222("xx", {"arcade_a"}, {"a"});
@@ -420,32 +508,6 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     ContentTools(g.game()).checkForDoubles();
     EXPECT_EQ(readWholeFile(debugFilePath(g.game())).value_or("").find("DOUBLE"),
               std::string::npos);
-}
-
-TEST(ScreenShotButton, AnInvisibleTopAreaThatWritesTheScreenOnRelease) {
-    test::HeadlessGame g;
-    Game& game = g.game();
-    NodePtr button = ContentTools(game).createScreenShotButton();
-    ASSERT_TRUE(button);
-    EXPECT_FALSE(button->isVisible);
-    EXPECT_TRUE(button->isHitTestable);
-    EXPECT_DOUBLE_EQ(button->x, 160);
-    EXPECT_DOUBLE_EQ(button->y, 25);
-    EXPECT_DOUBLE_EQ(button->width(), 100);
-    EXPECT_DOUBLE_EQ(button->height(), 50);
-
-    const auto shot = [&](int n) {
-        return g.documents() / ("screenshot_" + std::to_string(n) + ".png");
-    };
-    g.tap(160, 70);  // below the area
-    g.tap(40, 10);   // beside it
-    EXPECT_FALSE(std::filesystem::exists(shot(1)));
-    game.stage().touch(TouchPhase::Began, 0, 160, 10);
-    EXPECT_FALSE(std::filesystem::exists(shot(1)));
-    game.stage().touch(TouchPhase::Ended, 0, 160, 10);
-    EXPECT_TRUE(std::filesystem::exists(shot(1)));
-    g.tap(200, 45);
-    EXPECT_TRUE(std::filesystem::exists(shot(2)));
 }
 
 TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
