@@ -22,6 +22,12 @@ Json parseObject(std::string_view text, const std::string& what) {
     return parsed;
 }
 
+// Whether an answer has anything to spell: a character other than a space or one of the
+// pre-filled marks ! ? , - ' . (which the answer row fills by itself).
+bool hasLetter(std::string_view word) {
+    return word.find_first_not_of(" !?,-'.") != std::string_view::npos;
+}
+
 // A credit field, empty when absent or not a text.
 std::string creditField(const Json& entry, const char* field) {
     const auto found = entry.find(field);
@@ -84,19 +90,32 @@ bool Catalogue::loadMaster(std::string_view json) {
 }
 
 bool Catalogue::loadLanguage(const std::string& code, std::string_view json) {
-    const Json root = parseObject(json, "content/words_" + code + ".json");
+    const std::string file = "content/words_" + code + ".json";
+    const Json root = parseObject(json, file);
     if (root.is_null()) return false;
     std::map<std::string, PuzzleRecord>& records = contentNames[code];
+    std::size_t usable = 0;
     for (const auto& [key, value] : root.items()) {
-        const bool usable = value.is_object() && value.contains("word") &&
-                            value["word"].is_string() && value.contains("letters") &&
-                            value["letters"].is_string();
-        if (!usable) {
+        const bool textFields = value.is_object() && value.contains("word") &&
+                                value["word"].is_string() && value.contains("letters") &&
+                                value["letters"].is_string();
+        if (!textFields) {
             logLine("catalogue: the " + code + " record of \"" + key +
                     "\" has no text word and letters; skipped");
             continue;
         }
-        records[key] = {value["word"].get<std::string>(), value["letters"].get<std::string>()};
+        std::string word = value["word"].get<std::string>();
+        if (!hasLetter(word)) {
+            logLine("catalogue: the " + code + " record of \"" + key +
+                    "\" has an answer without letters; skipped");
+            continue;
+        }
+        records[key] = {std::move(word), value["letters"].get<std::string>()};
+        ++usable;
+    }
+    if (usable == 0) {
+        logLine("catalogue: " + file + " holds no usable record");
+        return false;
     }
     return true;
 }
@@ -153,25 +172,42 @@ void setupLevels(Game& game) {
     if (game.catalogue) setupLevels(game.options, *game.catalogue);
 }
 
-void loadCatalogue(Game& game) {
+bool loadCatalogue(Game& game, std::string& reason) {
     auto catalogue = std::make_shared<Catalogue>();
+    game.catalogue = catalogue;
+    reason.clear();
+    // The first fault found is the one reported; every file is still read, so the log lists
+    // them all.
+    auto fail = [&reason](const std::string& why) {
+        logLine("catalogue: " + why);
+        if (reason.empty()) reason = why;
+    };
     const std::filesystem::path dir = game.paths.assets / "content";
     if (const auto master = readWholeFile(dir / "catalogue.json")) {
         catalogue->loadMaster(*master);
-    } else {
-        logLine("catalogue: content/catalogue.json is missing; there are no puzzles");
-        for (const std::string& code : languageList()) catalogue->contentNames.try_emplace(code);
-    }
-    for (const std::string& code : catalogueLoadOrder()) {
-        const auto words = readWholeFile(dir / ("words_" + code + ".json"));
-        if (!words) {
-            logLine("catalogue: content/words_" + code + ".json is missing");
-            continue;
+        if (catalogue->contentMaster.empty()) {
+            fail("content/catalogue.json is damaged: it lists no categories");
+        } else {
+            for (const std::string& category : game.options.categories) {
+                if (catalogue->categoryLength(category) == 0)
+                    fail("content/catalogue.json lists no puzzles for the category \"" + category +
+                         "\"");
+            }
         }
-        catalogue->loadLanguage(code, *words);
+    } else {
+        fail("content/catalogue.json is missing or cannot be read");
     }
-    game.catalogue = catalogue;
+    for (const std::string& code : languageList()) catalogue->contentNames.try_emplace(code);
+    for (const std::string& code : catalogueLoadOrder()) {
+        const std::string file = "content/words_" + code + ".json";
+        const auto words = readWholeFile(dir / ("words_" + code + ".json"));
+        if (!words)
+            fail(file + " is missing or cannot be read");
+        else if (!catalogue->loadLanguage(code, *words))
+            fail(file + " is damaged: it holds no usable puzzle");
+    }
     setupLevels(game);
+    return reason.empty();
 }
 
 }  // namespace kb

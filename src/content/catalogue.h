@@ -53,8 +53,10 @@ class Catalogue {
     bool loadMaster(std::string_view json);
 
     // Adds the records of one language from the text of "content/words_<code>.json" (key →
-    // {"word", "letters"}). Returns false with a log line when the text is not an object;
-    // entries without a text "word" and "letters" are skipped (logged).
+    // {"word", "letters"}). Returns false with a log line when the text is not an object or
+    // holds no usable record; a record whose answer is missing, not a text or has no letter
+    // (empty, or only spaces and punctuation), or whose "letters" is not a text, is skipped
+    // (logged), since it would give a puzzle without keys.
     bool loadLanguage(const std::string& code, std::string_view json);
 
     // The number of puzzles of `category`; 0 for an unknown one.
@@ -81,8 +83,11 @@ void setupLevels(Options& options, const Catalogue& catalogue);
 void setupLevels(Game& game);
 
 // Start-up: reads the catalogue, the credits and the seven language files into a new
-// game.catalogue in the fixed order, then runs setupLevels(). A missing or broken file is
-// logged and leaves its part empty; the game still starts.
-void loadCatalogue(Game& game);
+// game.catalogue in the fixed order, then runs setupLevels(). Returns false, with `reason`
+// naming the file and what is wrong with it (also logged), when content/catalogue.json or a
+// language file cannot be read or is not usable, or when a category of options.categories has
+// no puzzles: the game must not be played then, since an empty category looks completed and
+// its restart would write position 1 over the player's real position. What did load is kept.
+bool loadCatalogue(Game& game, std::string& reason);
 
 }  // namespace kb

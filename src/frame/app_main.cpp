@@ -202,7 +202,18 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.
     if (!headless) rt->resources().setDeferDecoding(true);
-    startGame(*game);
+    std::string startError;
+    if (!startGame(*game, &startError)) {
+        // The release build's log is silent, so the reason goes out here, where a player or a
+        // test driver sees it.
+        std::cerr << startError << "\n";
+        if (!headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kellaby", startError.c_str(), nullptr);
+        game.reset();
+        rt.reset();
+        if (!headless) SDL_Quit();
+        return 1;
+    }
 
     int status = 0;
     if (!cl->tool.empty()) {

@@ -52,7 +52,7 @@ std::unique_ptr<Game> createGame(Runtime& rt) {
     return game;
 }
 
-void startGame(Game& game) {
+bool startGame(Game& game, std::string* error) {
     // 2. The screen must neither dim nor lock while the game runs.
     game.services.switches.idleTimerEnabled = false;
     // 3–4. Layers and device profile.
@@ -104,8 +104,16 @@ void startGame(Game& game) {
     refreshStockMirrors(game);
     game.options.regularIphoneScale = 568.0 / 480.0;
     game.options.currentCategory = "arcade";
-    // 16. Catalogue and level ends.
-    loadCatalogue(game);
+    // 16. Catalogue and level ends. Without them every category would look empty, and a
+    // completed-category screen would offer to overwrite the player's position.
+    std::string contentError;
+    if (!loadCatalogue(game, contentError)) {
+        if (error) {
+            *error = "Kellaby cannot start: its puzzle content is damaged (" + contentError +
+                     "). Reinstalling the game repairs it; your progress is kept.";
+        }
+        return false;
+    }
     // 17.
     gameMain(game);
     // 18. Restore a social session that was logged in last time.
@@ -120,6 +128,7 @@ void startGame(Game& game) {
     game.res().setDeferDecoding(false);
     showLaunchSplash(game);
     if (!game.options.releaseBuild) showTestLabel(game);
+    return true;
 }
 
 void onSystemEvent(Game& game, const std::string& type) {

@@ -12,8 +12,11 @@ class Runtime;
 // for startGame (or for a test that builds one screen).
 std::unique_ptr<Game> createGame(Runtime& rt);
 
-// Runs the whole start-up sequence, from the background to the test-build label.
-void startGame(Game& game);
+// Runs the whole start-up sequence, from the background to the test-build label. Returns false,
+// having stopped before any screen is built, when the game's own content cannot be loaded (a
+// damaged or missing catalogue or language file); `error`, when given, receives a sentence for
+// the player naming the file. The player's store is left as it was.
+bool startGame(Game& game, std::string* error = nullptr);
 
 // The application's system events: "applicationSuspend", "applicationResume", and anything
 // else (which only clears the icon badge).

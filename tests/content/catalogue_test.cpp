@@ -9,14 +9,11 @@
 
 #include "content/lang.h"
 #include "helpers/headless_game.h"
+#include "helpers/tiny_content.h"
+#include "storage/log_capture.h"
 
 namespace kb {
 namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& contents) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 // A catalogue whose "arcade" category holds `length` made-up keys.
 Catalogue catalogueOfLength(int length) {
@@ -162,39 +159,86 @@ TEST(CatalogueParse, KeepsWhatIsUsableAndReportsTheRest) {
     }
 }
 
-// An asset folder for start-up whose catalogue files are missing or broken.
-TEST(CatalogueBrokenFiles, StartUpSurvivesWithAnEmptyCatalogue) {
+// An answer with nothing to spell would give a puzzle without tiles or keys, a dead end.
+TEST(CatalogueParse, RecordsWithoutAnAnswerToSpellAreSkippedAndLogged) {
     struct Case {
-        std::string name;
-        std::optional<std::string> master;  // nothing: no catalogue.json at all
-        std::optional<std::string> englishWords;
-        int expectedLength;
+        const char* record;
+        bool kept;
     };
     const std::vector<Case> cases = {
-        {"all missing", std::nullopt, std::nullopt, 0},
-        {"broken catalogue", "{\"contentMaster\": {\"arcade\": [\"arcade_a\"", std::nullopt, 0},
-        {"catalogue without words", R"({"contentMaster": {"arcade": ["arcade_a"]}})", std::nullopt,
-         1},
-        {"broken words", R"({"contentMaster": {"arcade": ["arcade_a"]}})", "{\"arcade_a\": {", 1},
+        {R"({"word": "cherry tree", "letters": "abcdefghijklmnopqrst"})", true},
+        {R"({"word": "é", "letters": "abcdefghijklmnopqrst"})", true},
+        {R"({"word": "", "letters": "abcdefghijklmnopqrst"})", false},
+        {R"({"word": " - ", "letters": "abcdefghijklmnopqrst"})", false},
+        {R"({"word": 42, "letters": "abcdefghijklmnopqrst"})", false},
+        {R"({"word": null, "letters": "abcdefghijklmnopqrst"})", false},
+        {R"({"word": ["a"], "letters": "abcdefghijklmnopqrst"})", false},
+        {R"({"letters": "abcdefghijklmnopqrst"})", false},
     };
     for (const Case& c : cases) {
+        Catalogue catalogue;
+        testing::LogCapture log;
+        const std::string words = std::string(R"({"arcade_ok": {"word": "bee", "letters": "x"},)") +
+                                  R"("arcade_x": )" + c.record + "}";
+        EXPECT_TRUE(catalogue.loadLanguage("en", words)) << c.record;
+        EXPECT_EQ(catalogue.contentNames["en"].count("arcade_x"), c.kept ? 1u : 0u) << c.record;
+        EXPECT_EQ(log.contains("arcade_x"), !c.kept) << c.record;
+    }
+    // A file of nothing but such records has no puzzle at all: it does not load.
+    Catalogue empty;
+    testing::LogCapture log;
+    EXPECT_FALSE(empty.loadLanguage("en", R"({"arcade_x": {"word": "", "letters": "abc"}})"));
+    EXPECT_FALSE(empty.loadLanguage("en", "{}"));
+}
+
+// A catalogue or language file that does not load stops the start with a reason naming the
+// file; an empty category would look completed and its restart would overwrite the position.
+TEST(CatalogueBrokenFiles, AFileThatDoesNotLoadIsAStartUpErrorNamingIt) {
+    struct Case {
+        std::string name;
+        std::string file;                   // under content/
+        std::optional<std::string> change;  // nothing: the file is missing
+        std::string reason;                 // empty: it loads
+    };
+    const std::string master = test::tinyContent()["catalogue.json"];
+    const std::string words = test::tinyContent()["words_de.json"];
+    const std::vector<Case> cases = {
+        {"as shipped", "catalogue.json", master, ""},
+        {"no catalogue", "catalogue.json", std::nullopt, "content/catalogue.json is missing"},
+        {"truncated catalogue", "catalogue.json", master.substr(0, master.size() / 2),
+         "content/catalogue.json is damaged"},
+        {"catalogue of other text", "catalogue.json", "[1, 2]",
+         "content/catalogue.json is damaged"},
+        {"no category lists", "catalogue.json", R"({"contentCredits": {}})",
+         "content/catalogue.json is damaged"},
+        {"no arcade list", "catalogue.json", R"({"contentMaster": {"easy": ["easy_a"]}})",
+         "no puzzles for the category \"arcade\""},
+        {"empty arcade list", "catalogue.json", R"({"contentMaster": {"arcade": []}})",
+         "no puzzles for the category \"arcade\""},
+        {"no German words", "words_de.json", std::nullopt, "content/words_de.json is missing"},
+        {"truncated French words", "words_fr.json", words.substr(0, words.size() - 3),
+         "content/words_fr.json is damaged"},
+        {"Swedish words without answers", "words_sv.json",
+         R"({"arcade_a": {"word": "", "letters": "abc"}})", "content/words_sv.json is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir assets;
-        if (c.master) writeFile(assets.path() / "content" / "catalogue.json", *c.master);
-        if (c.englishWords) writeFile(assets.path() / "content" / "words_en.json", *c.englishWords);
+        test::writeAssetFolder(assets.path(), test::withChange(c.file, c.change));
         test::HeadlessGame g({.start = false});
         Game& game = g.game();
         game.paths.assets = assets.path();
-        loadCatalogue(game);
-
-        ASSERT_TRUE(game.catalogue) << c.name;
-        EXPECT_EQ(game.catalogue->categoryLength("arcade"), c.expectedLength) << c.name;
-        EXPECT_TRUE(game.options.levels.at("arcade").empty()) << c.name;
-        EXPECT_FALSE(game.catalogue->lookup("arcade", c.expectedLength + 1, "en")) << c.name;
-        if (c.expectedLength > 0) {
-            const auto found = game.catalogue->lookup("arcade", 1, "en");
-            ASSERT_TRUE(found) << c.name;
-            EXPECT_FALSE(found->record) << c.name;
-            EXPECT_TRUE(found->credits.empty()) << c.name;
+        testing::LogCapture log;
+        std::string reason = "left over";
+        EXPECT_EQ(loadCatalogue(game, reason), c.reason.empty());
+        ASSERT_TRUE(game.catalogue);
+        if (c.reason.empty()) {
+            EXPECT_EQ(reason, "");
+            EXPECT_EQ(game.catalogue->categoryLength("arcade"), 2);
+            EXPECT_TRUE(game.catalogue->lookup("arcade", 2, "no")->record);
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            EXPECT_TRUE(log.contains(c.reason));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "helpers/headless_game.h"
+#include "helpers/tiny_content.h"
 #include "platform/atomic_file.h"
 
 namespace kb {
@@ -106,6 +107,22 @@ TEST(Harness, MirrorsEventsSoundsAndLinksWithVirtualTimes) {
             << "events are named category_action: " << line;
     }
     EXPECT_TRUE(std::filesystem::exists(urls));
+}
+
+// The release build logs nothing, so a start-up error must reach the driver on its own.
+TEST(Harness, DamagedContentIsAStartUpErrorWithAMessageAndExitStatus) {
+    test::TempDir dir;
+    const std::string words = test::tinyContent()["words_da.json"];
+    test::writeAssetFolder(dir.path() / "assets",
+                           test::withChange("words_da.json", words.substr(0, 10)));
+    for (const char* binary : {"kellaby", "kellaby-dev"}) {
+        BinaryRun r = runBinary(
+            binary, "--headless --script - --assets '" + (dir.path() / "assets").string() + "'",
+            "wait 1000\ntap 160 100\n", dir.path());
+        EXPECT_EQ(r.status, 1) << binary << ": " << r.output;
+        EXPECT_NE(r.output.find("Kellaby cannot start"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("content/words_da.json is damaged"), std::string::npos) << r.output;
+    }
 }
 
 TEST(Harness, HelpListsEveryOptionAndCommand) {
