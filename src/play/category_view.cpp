@@ -24,18 +24,36 @@ void CategoryView::nextQuestion() {
     const long long score = game.db ? game.db->getScore(category) : 1;
     currentWord = static_cast<int>(std::clamp<long long>(score, 1, total + 1LL));
 
+    if (total == 0) {
+        // An empty category is a broken catalogue, not a completed one: its completed panel
+        // would offer a restart that writes position 1 over the player's real position.
+        game.print("category: " + category + " has no puzzles; nothing to show");
+        return;
+    }
+
     NodePtr screen;
     std::optional<PuzzleLookup> puzzle;
     if (currentWord <= total) puzzle = game.catalogue->lookup(category, currentWord, game.language);
+    // A puzzle whose record this language lacks (skipped when the catalogue was loaded) is
+    // passed over, so the player is never stuck before it; its stored position stays until
+    // the next puzzle is solved.
+    while (puzzle && !puzzle->record) {
+        game.print("category: no record for " + puzzle->key + " in " + game.language +
+                   "; showing the next puzzle");
+        puzzle = game.catalogue->lookup(category, puzzle->number + 1, game.language);
+    }
+    if (!puzzle && currentWord <= total) {
+        // Only puzzles without a record are left: the category is not complete, so no
+        // completed panel (and no restart) either.
+        game.print("category: no puzzle from " + std::to_string(currentWord) +
+                   " on has a record in " + game.language);
+        return;
+    }
     if (!puzzle) {
         theWordKey.clear();
         screen = newCompletedGroup(game, CompletedOptions{category, weak_from_this()});
-    } else if (!puzzle->record) {
-        // Not reachable with a complete catalogue: keep the current screen rather than show a
-        // puzzle without an answer.
-        game.print("category: no record for " + puzzle->key + " in " + game.language);
-        return;
     } else {
+        currentWord = puzzle->number;
         theWordKey = puzzle->key;
         QuestionParams p;
         p.word = puzzle->record->word;

@@ -103,6 +103,45 @@ TEST_F(FlowFixture, ResetBringsPuzzleOneBackOnceAndKeepsTheCompletedScores) {
     EXPECT_EQ(topBar(game)->rankValues().currentObjectNo, 1);
 }
 
+// A record skipped at load time (its answer was unusable) must not leave the player stuck
+// before it: the flow shows the next puzzle that has one.
+TEST_F(FlowFixture, APuzzleWithoutARecordIsPassedOver) {
+    const std::string second = game.catalogue->contentMaster["arcade"][1];
+    const std::string third = game.catalogue->contentMaster["arcade"][2];
+    game.catalogue->contentNames["en"].erase(second);
+    game.db->updateScore("arcade", 2);
+    play();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->params.number, 3);
+    EXPECT_EQ(screen()->params.wordKey, third);
+    EXPECT_EQ(game.db->getScore("arcade"), 2);
+}
+
+// An empty category, or one whose remaining puzzles all lack a record, is not a completed one:
+// no completed panel, so no restart that would write position 1 over the real position.
+TEST_F(FlowFixture, AnEmptyOrUnplayableRestOfACategoryShowsNoCompletedPanel) {
+    std::vector<std::string>& keys = game.catalogue->contentMaster["arcade"];
+    const std::vector<std::string> shipped = keys;
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty category" : "no record from position 5 on");
+        keys = shipped;
+        game.db->updateScore("arcade", 5);
+        if (empty) {
+            keys.clear();
+        } else {
+            for (size_t i = 4; i < keys.size(); ++i)
+                game.catalogue->contentNames["en"].erase(keys[i]);
+        }
+        play();
+        EXPECT_EQ(findShown(g, "completedpanel"), nullptr);
+        EXPECT_EQ(screen(), nullptr);
+        EXPECT_FALSE(game.db->isUnlocked("completed_arcade"));
+        EXPECT_EQ(game.db->getScore("arcade"), 5);
+        tapNamed(g, "topbar.back");
+        g.wait(600);
+    }
+}
+
 TEST_F(FlowFixture, MoreGamesOpensItsLinkOnEveryRelease) {
     game.db->updateScore("arcade", total + 1, true);
     play();
