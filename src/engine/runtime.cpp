@@ -242,6 +242,12 @@ void Runtime::render() {
     if (!cfg_.headless) SDL_RenderPresent(r);
 }
 
+bool Runtime::present() {
+    if (cfg_.headless) return false;
+    render();
+    return true;
+}
+
 bool Runtime::screenshot(const std::string& path) {
     if (cfg_.headless) {
         render();

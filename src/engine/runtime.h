@@ -50,6 +50,9 @@ class Runtime {
     void advanceTo(double nowMs);
     // Draws the stage (and presents it when windowed).
     void render();
+    // Windowed: draws and presents the frame, returns true. Headless: nothing is presented
+    // (a screenshot draws the canvas when asked), returns false.
+    bool present();
     // Headless: draws and writes a PNG of the canvas. Windowed: reads back the window.
     bool screenshot(const std::string& path);
     const RenderStats& renderStats() const { return renderer_->stats(); }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <vector>
 
+#include "core/frame_step.h"
 #include "core/game.h"
 #include "frame/bench_scene.h"
 #include "frame/command_line.h"
@@ -68,10 +69,7 @@ int runBenchFrames(Game& game, int frames, int warmup) {
     times.reserve(static_cast<size_t>(frames));
     auto last = clock::now();
     for (int i = 0; i < warmup + frames; ++i) {
-        if (!game.rt.pumpEvents()) break;
-        game.rt.advance(1000.0 / 60.0);
-        game.rt.render();
-        if (i == 0) game.res().decodeDeferred();
+        if (!step(game, 1000.0 / 60.0)) break;
         auto now = clock::now();
         double ms = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
@@ -100,16 +98,12 @@ int runWindowed(Game& game) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const double frameMs = 1000.0 / 60.0;
-    while (game.rt.pumpEvents()) {
+    for (;;) {
         auto now = clock::now();
         double dt = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
         // A stalled frame (a dragged window, a modal alert) must not fast-forward the game.
-        game.rt.advance(std::min(dt, 100.0));
-        if (game.services.alerts) game.services.alerts->deliver();
-        game.rt.render();
-        // The first frame is on screen: now decode what the launch image covered.
-        game.res().decodeDeferred();
+        if (!step(game, std::min(dt, 100.0))) break;
         double spent = std::chrono::duration<double, std::milli>(clock::now() - now).count();
         if (spent < frameMs - 1) SDL_Delay(static_cast<Uint32>(frameMs - spent));
     }

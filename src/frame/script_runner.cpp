@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/frame_step.h"
 #include "core/game.h"
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
@@ -31,8 +32,8 @@ void advanceVirtual(Game& game, double ms) {
     // Steps land on exact times, so a timer due at 1000 ms has run after `wait 1000`.
     const double target = game.timer().now() + ms;
     while (game.timer().now() < target - 1e-9) {
-        game.rt.advanceTo(std::min(target, game.timer().now() + frame));
-        if (game.services.alerts) game.services.alerts->deliver();
+        const double now = game.timer().now();
+        step(game, std::min(target, now + frame) - now);
     }
     if (ms <= 0 && game.services.alerts) game.services.alerts->deliver();
 }
