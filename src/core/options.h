@@ -16,6 +16,9 @@ struct HintStartValues {
     int bomb = 2;
 };
 
+// Which view is current: the main menu or a category being played.
+enum class SlideType { mainMenu, quiz };
+
 // What one level step pays.
 struct LevelBonus {
     int reveals = 0;
@@ -92,7 +95,7 @@ struct Options {
     std::string storeScrambleKey;
 
     // Frame state.
-    std::string currentSlideType = "mainmenu";
+    SlideType currentSlideType = SlideType::mainMenu;
     std::string currentCategory = "arcade";
     long long suspendedTime = 0;
     bool hasSuspendedTime = false;

@@ -33,7 +33,7 @@ void gameMain(Game& game) {
         mg->insert(menu);
         game.mg.main = menu;
     }
-    game.options.currentSlideType = "mainmenu";
+    game.options.currentSlideType = SlideType::mainMenu;
     // Every rebuild (start, language change, restart) ends a stale social session unless
     // the player has seen the social splash.
     if (!(game.db && game.db->isUnlocked("fbsplash_shown")))

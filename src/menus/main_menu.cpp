@@ -57,7 +57,7 @@ void MainMenu::press(const std::string& button) {
         auto mg = game.mg.group.lock();
         if (!mg) return;
         buttonsPressed = true;
-        game.options.currentSlideType = "quiz";
+        game.options.currentSlideType = SlideType::quiz;
         auto cat = showCategory(game, ShowCategoryOptions{"arcade"});
         mg->insert(cat);
         game.mg.cat = cat;
@@ -77,7 +77,7 @@ void MainMenu::build(bool keepMode) {
     Game& game = game_;
     // Pending delayed sounds and repeating reminders of the previous screens go now.
     game.tm().cancelAll();
-    if (!keepMode) setMode(game, "mainmenu");
+    if (!keepMode) setMode(game, SlideType::mainMenu);
 
     const MainMenuLayout layout = mainMenuLayout(isConnected(game), game.device.isTall);
     std::vector<NodePtr> made;

@@ -43,7 +43,7 @@ class MainMenu : public Node {
 };
 
 // Builds the main menu (not yet inserted; the caller puts it into mg). Cancels every timer of
-// the transition manager first; unless `keepMode`, switches the bar to "mainmenu".
+// the transition manager first; unless `keepMode`, switches the bar to the main-menu mode.
 NodePtr createMainMenu(Game& game, bool keepMode);
 
 }  // namespace kb

@@ -82,7 +82,7 @@ std::shared_ptr<CategoryView> showCategory(Game& game, const ShowCategoryOptions
     auto view = std::make_shared<CategoryView>(game, opt.category);
     trackEvent(game, "showCategory_" + opt.category, "game");
     trackEvent(game, "showCategory", "game");
-    setMode(game, "quiz");
+    setMode(game, SlideType::quiz);
     std::weak_ptr<CategoryView> ref = view;
     game.options.nextQuestion = [ref] {
         if (auto v = ref.lock(); v && !v->isRemoved()) v->nextQuestion();

@@ -36,8 +36,8 @@ class CategoryView : public Node {
 };
 
 // Opens a category: cancels every timer of the transition manager, sends the open events,
-// switches the bar to "quiz", stores the view's nextQuestion in options.nextQuestion and shows
-// the first screen. Returns the view, not yet inserted anywhere (the caller puts it into mg).
+// switches the bar to the quiz mode, stores the view's nextQuestion in options.nextQuestion and
+// shows the first screen. Returns the view, not yet inserted anywhere (the caller puts it into mg).
 std::shared_ptr<CategoryView> showCategory(Game& game, const ShowCategoryOptions& opt = {});
 
 }  // namespace kb

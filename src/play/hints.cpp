@@ -260,7 +260,7 @@ std::shared_ptr<HintRow> createHintRow(Game& game, QuestionScreen& screen) {
         [g, rowRef] {
             auto r = rowRef.lock();
             if (!r) return;
-            if (g->options.currentSlideType == "mainmenu") {
+            if (g->options.currentSlideType == SlideType::mainMenu) {
                 r->cancelAttentionTimer();
                 return;
             }

@@ -225,7 +225,7 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
 
 void QuestionScreen::showWinGroup() {
     if (auto row = hg.lock()) row->cancelAttentionTimer();
-    if (game.options.currentSlideType == "mainmenu") return;
+    if (game.options.currentSlideType == SlideType::mainMenu) return;
     // A screen that has been taken off (or is sliding out of a view that is no longer the
     // current one) never gets a panel.
     if (!isOnStage()) return;
@@ -317,7 +317,7 @@ std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParam
     auto board = createKeyboard(game, *screen);
     screen->insert(board);
     screen->kb = board;
-    o.currentSlideType = "quiz";
+    o.currentSlideType = SlideType::quiz;
 
     auto hints = createHintRow(game, *screen);
     screen->insert(hints);

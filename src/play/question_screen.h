@@ -100,7 +100,7 @@ class QuestionScreen : public Node {
 
 // Builds the screen for one puzzle (not yet inserted: the caller puts it into the category view
 // and slides it in). Plays "game_started", sends ("game", "newQuestion_<category>"), sets
-// options.currentCategory and options.currentSlideType ("quiz"). Never fails: a missing photo
+// options.currentCategory and options.currentSlideType (a quiz). Never fails: a missing photo
 // falls back to the stock photo, a short filler gives fewer keys.
 std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParams& params);
 

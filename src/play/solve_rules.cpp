@@ -92,8 +92,21 @@ SolvePosts solvePostsFor(Game& game) {
     return posts;
 }
 
-int shareRewardAmount(const Options& options, const std::string& kind) {
-    return kind == "rank" ? options.fbShareRankBonusCoinsAmount : options.fbShareLevelCoinsAmount;
+std::string_view shareKindName(ShareKind kind) {
+    switch (kind) {
+        case ShareKind::rank:
+            return "rank";
+        case ShareKind::score:
+            return "score";
+        case ShareKind::none:
+            break;
+    }
+    return "";
+}
+
+int shareRewardAmount(const Options& options, ShareKind kind) {
+    return kind == ShareKind::rank ? options.fbShareRankBonusCoinsAmount
+                                   : options.fbShareLevelCoinsAmount;
 }
 
 void payShareReward(PlayerStore& db, const Options& options, int amount) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/options.h"
 
@@ -58,8 +59,14 @@ SolveResult solvePuzzle(PlayerStore* db, const Options& options, const SolvedPuz
 // The social seams and the game's scheduler, for solvePuzzle().
 SolvePosts solvePostsFor(Game& game);
 
-// The reward of a successful share of `kind` ("rank" or "score").
-int shareRewardAmount(const Options& options, const std::string& kind);
+// What the win panel offers to share: a newly reached rank, the progress, or nothing.
+enum class ShareKind { none, rank, score };
+
+// The kind's name in analytics events: "rank", "score", or "" for none.
+std::string_view shareKindName(ShareKind kind);
+
+// The reward of a successful share of `kind`: the rank reward for a rank, else the progress one.
+int shareRewardAmount(const Options& options, ShareKind kind);
 
 // Credits a share reward of `amount`, with the received popup: as reveals, or as coins when
 // rewards are not paid in reveals. An amount below 1 credits nothing.

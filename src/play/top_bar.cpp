@@ -169,7 +169,7 @@ void TopBar::build() {
     backButton_ = makeButton(
         "back", "images/icon_back.png", 50, 36, 32,
         [&game] {
-            if (game.options.currentSlideType != "quiz") return;
+            if (game.options.currentSlideType != SlideType::quiz) return;
             auto mg = game.mg.group.lock();
             if (!mg) return;
             if (!game.screens.createMainMenu) return;
@@ -178,7 +178,7 @@ void TopBar::build() {
             mg->insert(menu);
             game.mg.main = menu;
             animateSlides(game, game.mg.cat.lock(), menu, "right");
-            game.options.currentSlideType = "mainmenu";
+            game.options.currentSlideType = SlideType::mainMenu;
         },
         true);
     shopButton_ = makeButton(
@@ -195,12 +195,12 @@ void TopBar::build() {
 
     values_ = ::kb::getRankValues(game);
     rankBar_->build(values_);
-    setMode("mainmenu");
+    setMode(SlideType::mainMenu);
 }
 
-void TopBar::setMode(const std::string& mode) {
+void TopBar::setMode(SlideType mode) {
     currentMode_ = mode;
-    const bool quiz = mode == "quiz";
+    const bool quiz = mode == SlideType::quiz;
     if (!closeShown_) {
         if (auto b = trophyButton_.lock()) b->isVisible = !quiz;
         if (auto b = backButton_.lock()) b->isVisible = quiz;
@@ -224,7 +224,7 @@ void TopBar::showCloseButton() {
 void TopBar::hideCloseButton() {
     closeShown_ = false;
     if (auto b = closeButton_.lock()) b->isVisible = false;
-    const bool quiz = currentMode_ == "quiz";
+    const bool quiz = currentMode_ == SlideType::quiz;
     if (auto b = trophyButton_.lock()) b->isVisible = !quiz;
     if (auto b = backButton_.lock()) b->isVisible = quiz;
 }
@@ -265,7 +265,7 @@ TopBar* topBar(Game& game) {
     return dynamic_cast<TopBar*>(bar.get());
 }
 
-void setMode(Game& game, const std::string& mode) {
+void setMode(Game& game, SlideType mode) {
     if (TopBar* b = topBar(game)) b->setMode(mode);
 }
 void showCloseButton(Game& game) {

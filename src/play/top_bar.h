@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/options.h"
 #include "engine/node.h"
 
 namespace kb {
@@ -44,10 +45,10 @@ class TopBar : public Node {
   public:
     explicit TopBar(Game& game);
 
-    // "mainmenu": trophy shown, back icon and rank bar hidden; "quiz": the opposite. While an
+    // The main menu: trophy shown, back icon and rank bar hidden; a quiz: the opposite. While an
     // overlay holds the close button the left button stays the close button.
-    void setMode(const std::string& mode);
-    const std::string& currentMode() const { return currentMode_; }
+    void setMode(SlideType mode);
+    SlideType currentMode() const { return currentMode_; }
     // The close button replaces the left button (with a pop); hiding brings back the button
     // of the current mode.
     void showCloseButton();
@@ -75,7 +76,7 @@ class TopBar : public Node {
                        double x, std::function<void()> onRelease, bool tintWhilePressed);
 
     Game& game_;
-    std::string currentMode_ = "mainmenu";
+    SlideType currentMode_ = SlideType::mainMenu;
     bool closeShown_ = false;
     RankValues values_;
     NodeRef logo_, backButton_, trophyButton_, closeButton_, shopButton_;
@@ -83,7 +84,7 @@ class TopBar : public Node {
     std::map<std::string, std::pair<NodeRef, std::function<void()>>> buttons_;
 };
 
-// Builds a new top bar (not yet inserted into a layer) in mode "mainmenu", and registers its
+// Builds a new top bar (not yet inserted into a layer) in the main-menu mode, and registers its
 // logo builder under "logo" in the language-change registry.
 NodePtr createTopBar(Game& game);
 
@@ -91,7 +92,7 @@ NodePtr createTopBar(Game& game);
 TopBar* topBar(Game& game);
 
 // Shortcuts on the bar on screen; each does nothing when there is no bar.
-void setMode(Game& game, const std::string& mode);
+void setMode(Game& game, SlideType mode);
 void showCloseButton(Game& game);
 void hideCloseButton(Game& game);
 void updateRankBar(Game& game);

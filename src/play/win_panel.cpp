@@ -218,7 +218,7 @@ void buildBonusRow(Game& game, WinPanel& panel, Node& section, const LevelBonus&
     (void)panel;
 }
 
-void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, const std::string& kind) {
+void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) {
     auto panel = panelRef.lock();
     if (!panel) return;
     auto button = std::dynamic_pointer_cast<NiceButton>(panel->shareButton.lock());
@@ -234,7 +234,7 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, const std::strin
 
     FbPostMessage post;
     const std::string rankName = text(game, "bar_rank_" + std::to_string(game.options.currentRank));
-    if (kind == "rank") {
+    if (kind == ShareKind::rank) {
         post.id = "sharerank";
         post.message =
             fillPlaceholders(replaceMessage(game, text(game, "win_bonus_ranksharefbmessage")),
@@ -282,13 +282,13 @@ void buildLevelSection(Game& game, WinPanel& panel, QuestionScreen& screen, std:
         std::string shareTextKey;
         int amount = 0;
         if (screen.willRankUp) {
-            panel.shareKind = "rank";
+            panel.shareKind = ShareKind::rank;
             shareTextKey = "win_bonus_rankuptext";
             amount = o.fbShareRankBonusCoinsAmount;
         } else {
             const int every = o.fbShareLevelButtonShowAmount;
             if (screen.params.number == 1 || (every > 0 && screen.params.number % every == 0)) {
-                panel.shareKind = "score";
+                panel.shareKind = ShareKind::score;
                 shareTextKey = "fb_between_shareprogresstext";
                 amount = o.fbShareLevelCoinsAmount;
             }
@@ -301,12 +301,12 @@ void buildLevelSection(Game& game, WinPanel& panel, QuestionScreen& screen, std:
                 if (note) note->name = "alreadycomplete";
             }
         }
-        if (!panel.shareKind.empty()) {
-            const std::string kind = panel.shareKind;
+        if (panel.shareKind != ShareKind::none) {
+            const ShareKind kind = panel.shareKind;
             NiceBtnOptions bo;
             bo.type = "facebook";
-            bo.txt = text(
-                game, kind == "rank" ? "win_bonus_rankupbuttontext" : "fb_between_shareprogress");
+            bo.txt = text(game, kind == ShareKind::rank ? "win_bonus_rankupbuttontext"
+                                                        : "fb_between_shareprogress");
             bo.fillColor = Color::rgb(0, 180, 255);
             bo.coinsamount = amount;
             Game* g = &game;
@@ -319,8 +319,8 @@ void buildLevelSection(Game& game, WinPanel& panel, QuestionScreen& screen, std:
             panel.shareButton = button;
 
             std::string share = text(game, shareTextKey);
-            share = fillPlaceholders(share,
-                                     {{kind == "rank" ? "XBONUSCOINSX" : "XFBONUSCOINSX", amount}});
+            share = fillPlaceholders(
+                share, {{kind == ShareKind::rank ? "XBONUSCOINSX" : "XFBONUSCOINSX", amount}});
             NodePtr wrapped = autoWrappedText(game, share, o.appFont, 18, Color::rgb(200, 200, 200),
                                               300, false, 18 * 1.3);
             if (wrapped) {
@@ -361,9 +361,9 @@ bool WinPanel::pressNextWord() {
     return true;
 }
 
-void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, const std::string& kind) {
+void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, ShareKind kind) {
     const int amount = shareRewardAmount(game.options, kind);
-    trackEvent(game, "fbshare_" + kind, "winscreen");
+    trackEvent(game, "fbshare_" + std::string(shareKindName(kind)), "winscreen");
     if (panel)
         if (auto b = panel->shareButton.lock()) {
             b->isVisible = false;

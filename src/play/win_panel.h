@@ -9,6 +9,7 @@
 
 #include "engine/node.h"
 #include "play/level_situation.h"
+#include "play/solve_rules.h"
 
 namespace kb {
 
@@ -21,7 +22,7 @@ class WinPanel : public Node {
     std::weak_ptr<QuestionScreen> screen;
     bool situationShown = false;  // false when the position was complete before
     LevelSituation situation;
-    std::string shareKind;  // "rank", "score" or "" when no share is offered
+    ShareKind shareKind = ShareKind::none;
     NodeRef plate, headline, wordTiles, levelSection, shareButton, shareText, friendsButton,
         nextButton;
     // Presses the next-word button as a touch would; false when it is gone or used.
@@ -35,10 +36,10 @@ class WinPanel : public Node {
 // credited by the screen's right answer; the panel shows what was paid.
 std::shared_ptr<WinPanel> createWinPanel(Game& game, QuestionScreen& screen);
 
-// The share reward of a successful post (`kind` "rank" or "score"): sends
-// ("winscreen", "fbshare_<kind>"), hides the share button if it still exists, and after
+// The share reward of a successful post of `kind`: sends ("winscreen", "fbshare_<kind>") with
+// the kind's name, hides the share button if it still exists, and after
 // 500 ms plays "ka_ching" and credits the amount (reveals, or coins when rewards are not paid
 // in reveals) with the received popup. The credit happens even when the panel is gone by then.
-void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, const std::string& kind);
+void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, ShareKind kind);
 
 }  // namespace kb

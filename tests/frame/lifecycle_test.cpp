@@ -74,7 +74,7 @@ TEST(Startup, BuildsLayersInOrderAndTheSettingsTable) {
     EXPECT_TRUE(o.testDb);
     EXPECT_EQ(o.neededSuspensionTime, 0);
     EXPECT_EQ(o.appFont, "Boogaloo-Regular");
-    EXPECT_EQ(o.currentSlideType, "mainmenu");
+    EXPECT_EQ(o.currentSlideType, SlideType::mainMenu);
     EXPECT_EQ(o.quorvelID, g.game().settings.get("testGameCode"));
     EXPECT_NE(o.quorvelID, "g17");
     EXPECT_FALSE(g.game().services.switches.idleTimerEnabled);

@@ -44,7 +44,7 @@ class PlayFixture : public ::testing::Test {
         p.creditSite = p.creditName;
         auto sg = game().sg.lock();
         p.parentG = sg;
-        game().options.currentSlideType = "quiz";
+        game().options.currentSlideType = SlideType::quiz;
         screen_ = newQuestionGroup(game(), p);
         sg->insert(screen_);
         g_.wait(0);

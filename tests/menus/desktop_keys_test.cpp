@@ -83,8 +83,8 @@ TEST_F(KeysFixture, AWholePuzzleByKeyboard) {
 
     // Escape goes back to the main menu.
     EXPECT_TRUE(key("escape"));
-    EXPECT_EQ(game.options.currentSlideType, "mainmenu");
-    EXPECT_EQ(topBar(game)->currentMode(), "mainmenu");
+    EXPECT_EQ(game.options.currentSlideType, SlideType::mainMenu);
+    EXPECT_EQ(topBar(game)->currentMode(), SlideType::mainMenu);
 }
 
 TEST_F(KeysFixture, EscapeClosesTheOpenOverlayFirst) {

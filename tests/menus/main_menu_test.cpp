@@ -115,12 +115,12 @@ TEST_F(MenuFixture, FourteenPuzzlesPlayedThroughShowFifteenAndGermanStartsAtOne)
 
 TEST_F(MenuFixture, StoredLogInRebuildsWithThreeButtonsAndKeepsTheBarMode) {
     game.db->unlock("fb_loggedin");
-    setMode(game, "quiz");
+    setMode(game, SlideType::quiz);
     reCreateMainMenu(game);
     EXPECT_EQ(findShown(g, "mainmenu.facebook"), nullptr);
     ASSERT_NE(findShown(g, "mainmenu.play"), nullptr);
     EXPECT_DOUBLE_EQ(findShown(g, "mainmenu.play")->y, 68 + 76 - 1);
-    EXPECT_EQ(topBar(game)->currentMode(), "quiz");
+    EXPECT_EQ(topBar(game)->currentMode(), SlideType::quiz);
     EXPECT_EQ(test::countNamed(game.stage().root(), "mainmenu"), 1);
 }
 

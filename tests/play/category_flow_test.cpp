@@ -49,7 +49,7 @@ TEST_F(FlowFixture, FreshProgressOpensPuzzleOneWithItsEvents) {
     EXPECT_EQ(screen()->params.number, 1);
     EXPECT_EQ(screen()->params.wordKey, game.catalogue->contentMaster["arcade"][0]);
     EXPECT_EQ(screen()->params.categoryLength, total);
-    EXPECT_EQ(game.options.currentSlideType, "quiz");
+    EXPECT_EQ(game.options.currentSlideType, SlideType::quiz);
     const auto ev = eventsSince(game, mark);
     EXPECT_TRUE(contains(ev, "game_showCategory"));
     EXPECT_TRUE(contains(ev, "game_showCategory_arcade"));
@@ -158,8 +158,8 @@ TEST_F(FlowFixture, BackDuringTheSlideReturnsToAFreshMenu) {
     auto cat = game.mg.cat.lock();
     ASSERT_TRUE(cat);
     ASSERT_TRUE(tapNamed(g, "topbar.back"));
-    EXPECT_EQ(game.options.currentSlideType, "mainmenu");
-    EXPECT_EQ(topBar(game)->currentMode(), "mainmenu");
+    EXPECT_EQ(game.options.currentSlideType, SlideType::mainMenu);
+    EXPECT_EQ(topBar(game)->currentMode(), SlideType::mainMenu);
     auto menu = game.mg.main.lock();
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->isRemoved());

@@ -231,7 +231,7 @@ TEST_F(HintsTest, AttentionPopStopsItselfOnTheMainMenu) {
     EXPECT_LT(bomb().xScale, 1.0);
     EXPECT_TRUE(game().timer().isPending(popper));
     headless().wait(1000);
-    game().options.currentSlideType = "mainmenu";
+    game().options.currentSlideType = SlideType::mainMenu;
     headless().wait(7000);
     EXPECT_FALSE(game().timer().isPending(popper));
     EXPECT_EQ(hints().hintpopper, 0u);

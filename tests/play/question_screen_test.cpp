@@ -225,7 +225,7 @@ TEST_F(QuestionScreenTest, LeavingDuringTheWaveBuildsNoPanelAndKeepsTheProgress)
     const auto revealsBefore = db().getReveals();
     type("apple");
     // Back to the main menu before the wave ends.
-    game().options.currentSlideType = "mainmenu";
+    game().options.currentSlideType = SlideType::mainMenu;
     headless().wait(1500);
     EXPECT_FALSE(screen().winGroup.lock());
     EXPECT_EQ(db().getScore("arcade"), 16);
@@ -273,7 +273,7 @@ TEST_F(QuestionScreenTest, BuildingSendsItsEventSoundAndState) {
     show("apple");
     EXPECT_EQ(countEvent("game_newQuestion_arcade"), 1u);
     EXPECT_EQ(countSound("game_started"), 1u);
-    EXPECT_EQ(game().options.currentSlideType, "quiz");
+    EXPECT_EQ(game().options.currentSlideType, SlideType::quiz);
     EXPECT_EQ(game().options.currentCategory, "arcade");
     // The first screen ever sets the first-play flag; the test flavour shows no tutorial.
     EXPECT_TRUE(db().isUnlocked("first_play"));

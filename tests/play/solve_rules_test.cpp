@@ -233,18 +233,19 @@ TEST_F(SolveRulesTest, PostsTheScoreAndTheStoriesOnlyWhenLoggedIn) {
 
 TEST_F(SolveRulesTest, ShareRewardIsPaidInRevealsOrCoinsWithThePopup) {
     struct Case {
-        const char* kind;
+        ShareKind kind;
         bool usesReveals;
         std::vector<std::string> popups;
         std::int64_t reveals, coins;
     };
     const std::vector<Case> cases = {
-        {"rank", true, {"reveal 2"}, 5, 100},
-        {"score", true, {"reveal 3"}, 6, 100},
-        {"score", false, {"coins 3"}, 3, 103},
+        {ShareKind::rank, true, {"reveal 2"}, 5, 100},
+        {ShareKind::score, true, {"reveal 3"}, 6, 100},
+        {ShareKind::score, false, {"coins 3"}, 3, 103},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + (c.usesReveals ? " in reveals" : " in coins"));
+        SCOPED_TRACE(std::string(shareKindName(c.kind)) +
+                     (c.usesReveals ? " in reveals" : " in coins"));
         PlayerStore& db = fresh();
         options.usesReveals = c.usesReveals;
         payShareReward(db, options, shareRewardAmount(options, c.kind));

@@ -38,7 +38,7 @@ TEST_F(BarFixture, FreshProgressShowsRankZeroAtElevenPercent) {
     playFrom(1);
     TopBar* bar = topBar(game);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->currentMode(), "quiz");
+    EXPECT_EQ(bar->currentMode(), SlideType::quiz);
     EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(0));
     EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "1");
     EXPECT_EQ(textOf(findShown(g, "rankbar.level")),

@@ -85,7 +85,7 @@ TEST_F(WinPanelTest, LevelEndPaysItsBonusOnceAndOffersTheProgressShare) {
     ASSERT_TRUE(bonus);
     EXPECT_EQ(textUnder(*bonus), "x1");
     EXPECT_FALSE(childNamed(p, "bonus_bombs"));
-    EXPECT_EQ(p.shareKind, "score");
+    EXPECT_EQ(p.shareKind, ShareKind::score);
     ASSERT_TRUE(p.shareButton.lock());
     ASSERT_TRUE(p.shareText.lock());
     // The share text's bottom stands 8 points above the share button's top.
@@ -104,7 +104,7 @@ TEST_F(WinPanelTest, LevelEndPaysItsBonusOnceAndOffersTheProgressShare) {
     EXPECT_FALSE(again.situationShown);
     EXPECT_TRUE(isOneOf(levelText(again), "win_coinbonus_alreadycomplete", 0, 0))
         << levelText(again);
-    EXPECT_TRUE(again.shareKind.empty());
+    EXPECT_EQ(again.shareKind, ShareKind::none);
 }
 
 TEST_F(WinPanelTest, SecondLevelEndPaysABomb) {
@@ -121,7 +121,7 @@ TEST_F(WinPanelTest, TenStepsBeforeALevelEnd) {
     EXPECT_EQ(p.situation.stepsLeft, 10);
     EXPECT_TRUE(isOneOf(levelText(p), "win_coinbonus_noreward_", 1, 5, {{"XNUMBERX", 10}}))
         << levelText(p);
-    EXPECT_TRUE(p.shareKind.empty());
+    EXPECT_EQ(p.shareKind, ShareKind::none);
     // Praise headline and the solved word.
     EXPECT_TRUE(isOneOf(pairText(*p.headline.lock()), "wintext_", 1, 10));
     Node* tiles = p.wordTiles.lock().get();
@@ -223,11 +223,20 @@ TEST_F(WinPanelTest, ShareButtonPostsOnceUntilTheAnswerArrives) {
     EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
 }
 
+TEST_F(WinPanelTest, ShareEventNamesTheKindShared) {
+    WinPanel& p = solve("apple", 15);
+    auto panel = std::static_pointer_cast<WinPanel>(p.shared_from_this());
+    triggerLock(game(), panel, ShareKind::rank);
+    triggerLock(game(), panel, ShareKind::score);
+    EXPECT_EQ(countEvent("winscreen_fbshare_rank"), 1u);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 1u);
+}
+
 TEST_F(WinPanelTest, ShareRewardArrivesAfter500MsEvenAfterNextWord) {
     WinPanel& p = solve("apple", 15);
     auto panel = std::static_pointer_cast<WinPanel>(p.shared_from_this());
     const auto reveals = db().getReveals();
-    triggerLock(game(), panel, "score");
+    triggerLock(game(), panel, ShareKind::score);
     EXPECT_EQ(countEvent("winscreen_fbshare_score"), 1u);
     EXPECT_FALSE(p.shareButton.lock()->isVisible);
     EXPECT_TRUE(p.shareText.lock()->isVisible);
