@@ -52,26 +52,49 @@ std::vector<Node*> Stage::hitTest(double x, double y) {
 }
 
 void Stage::touch(TouchPhase phase, int id, double x, double y) {
-    if (phase == TouchPhase::Began) touches_[id] = ActiveTouch{{}, x, y};
+    if (phase == TouchPhase::Began) touches_[id] = ActiveTouch{{}, x, y, false, {}};
     auto it = touches_.find(id);
     if (it == touches_.end()) return;  // a move or end without a beginning
     TouchEvent e;
     e.phase = phase;
     e.x = x, e.y = y, e.id = id;
     e.xStart = it->second.xStart, e.yStart = it->second.yStart;
-    bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
-    if (auto focus = it->second.focus.lock(); focus && !focus->isRemoved()) {
-        focus->dispatchTouch(e);
-    } else {
+    if (phase == TouchPhase::Began) {
         // Hold the candidates: a listener may remove the objects below it.
         std::vector<NodePtr> hits;
         for (Node* n : hitTest(x, y)) hits.push_back(n->shared_from_this());
         for (auto& n : hits) {
             if (n->isRemoved()) continue;
-            if (n->dispatchTouch(e)) break;
+            // Taken before the listener runs: a pressed look may move the control.
+            const Rect bounds = n->contentBounds();
+            if (!n->dispatchTouch(e)) continue;
+            ActiveTouch& t = touches_[id];
+            auto focus = t.focus.lock();
+            // The listener may already have handed the touch on (or taken it with setFocus).
+            if (!focus) {
+                t.focus = n;
+                t.endsOnlyOver = true;
+                t.ownerBounds = bounds;
+            }
+            break;
         }
+        return;
+    }
+    bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    if (auto owner = it->second.focus.lock(); owner && !owner->isRemoved()) {
+        if (phase == TouchPhase::Ended && it->second.endsOnlyOver &&
+            !endsOver(*owner, it->second.ownerBounds, x, y))
+            e.phase = TouchPhase::Cancelled;
+        owner->dispatchTouch(e);
     }
     if (ending) touches_.erase(id);
+}
+
+bool Stage::endsOver(Node& owner, const Rect& boundsAtStart, double x, double y) {
+    if (!boundsAtStart.empty() && boundsAtStart.contains(x, y)) return true;
+    for (Node* n : hitTest(x, y))
+        if (n == &owner) return true;
+    return false;
 }
 
 void Stage::setFocus(Node* node, int id) {
@@ -82,6 +105,7 @@ void Stage::setFocus(Node* node, int id) {
     }
     auto old = it->second.focus.lock();
     it->second.focus = node ? node->weak_from_this() : NodeRef{};
+    it->second.endsOnlyOver = false;
     if (old && old.get() != node && node) {
         TouchEvent e;
         e.phase = TouchPhase::Cancelled;

@@ -33,11 +33,18 @@ class Stage {
     double canvasWidth() const { return canvasW_; }
     double canvasHeight() const { return canvasH_; }
 
-    // Touch input in canvas points. A touch goes to the topmost object under it whose
-    // listener consumes it; while a node has the focus of a touch it receives all its phases.
+    // Touch input in canvas points. "Began" goes to the objects under the point, topmost
+    // first, until one consumes it; that object owns the touch and alone receives its later
+    // phases, wherever the finger goes. A touch that nothing consumed, or whose owner has been
+    // removed, reaches no one. The end arrives as "ended" only when the finger lifts over the
+    // owner (or over the place it had when the touch began, so a control that moved down under
+    // the press still fires); elsewhere it arrives as "cancelled", so the owner drops its
+    // pressed look without acting. An owner named with setFocus gets every phase as it is.
     void touch(TouchPhase phase, int id, double x, double y);
-    // Gives the focus of touch `id` to `node` (nullptr: release). The previous holder gets
-    // a cancelled phase so it can reset its pressed look.
+    // Gives the focus (ownership) of touch `id` to `node` (nullptr: release, and the rest of
+    // the touch reaches no one); the node then gets the end wherever the finger lifts (a scroll
+    // view taking over a drag). The previous holder gets a cancelled phase so it can reset its
+    // pressed look.
     void setFocus(Node* node, int id);
     Node* focusOf(int id) const;
     // The objects with touch listeners under a canvas point, topmost first.
@@ -53,7 +60,13 @@ class Stage {
     struct ActiveTouch {
         NodeRef focus;
         double xStart = 0, yStart = 0;
+        // Set when the owner took the touch by consuming "began": where it lay then, in canvas
+        // points; its end counts only over it.
+        bool endsOnlyOver = false;
+        Rect ownerBounds;
     };
+    // Whether a touch ending at x, y ends on `owner`.
+    bool endsOver(Node& owner, const Rect& boundsAtStart, double x, double y);
     struct KeyEntry {
         NodeRef owner;
         bool owned;

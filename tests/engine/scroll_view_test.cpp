@@ -105,8 +105,8 @@ TEST_F(ScrollViewTest, AControlHandsItsTouchToTheViewAndThenDoesNotFire) {
     view->insertContent(btn);
     press(160, 220);  // on the button (view top 100 + 120)
     move(160, 210);
-    EXPECT_EQ(stage().focusOf(0), nullptr);
-    move(160, 200);  // 20 points: handed over
+    EXPECT_EQ(stage().focusOf(0), btn.get());  // still the button's
+    move(160, 200);                            // 20 points: handed over
     EXPECT_EQ(stage().focusOf(0), view.get());
     move(160, 150);
     EXPECT_DOUBLE_EQ(view->contentY(), -70);

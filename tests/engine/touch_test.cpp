@@ -109,6 +109,79 @@ TEST_F(TouchTest, FocusHandOverCancelsTheOldHolderAndRoutesTheRest) {
     EXPECT_EQ(stage().focusOf(0), nullptr);
 }
 
+TEST_F(TouchTest, TheObjectThatTookBeganGetsEveryLaterPhaseAndEndsOnlyOverItself) {
+    // Two neighbours; the finger goes down on the left one and wanders.
+    plate(&stage().root(), 100, 100, 40, 40, "left");
+    plate(&stage().root(), 160, 100, 40, 40, "right");
+    struct Case {
+        const char* path;
+        double liftX;
+        std::vector<std::string> seen;
+    } cases[] = {
+        // Slid onto the neighbour and lifted there: the neighbour hears nothing and the owner
+        // is told the touch is off, not that it was released on it.
+        {"slide to the neighbour", 160, {"left:0", "left:1", "left:3"}},
+        // Out and back again: a release over the owner still counts.
+        {"out and back", 100, {"left:0", "left:1", "left:2"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        stage().touch(TouchPhase::Began, 0, 100, 100);
+        stage().touch(TouchPhase::Moved, 0, 160, 100);
+        stage().touch(TouchPhase::Ended, 0, c.liftX, 100);
+        EXPECT_EQ(log, c.seen) << c.path;
+    }
+}
+
+TEST_F(TouchTest, ATouchThatNothingTookReachesNoOneWhereverItGoes) {
+    plate(&stage().root(), 160, 100, 40, 40, "button");
+    plate(&stage().root(), 160, 300, 40, 40, "passive", false);
+    for (const auto& [x, y] : {std::pair{20.0, 500.0}, std::pair{160.0, 300.0}}) {
+        log.clear();
+        stage().touch(TouchPhase::Began, 0, x, y);  // the background, or an object that lets it by
+        stage().touch(TouchPhase::Moved, 0, 160, 100);
+        stage().touch(TouchPhase::Ended, 0, 160, 100);
+        std::vector<std::string> want;
+        if (y == 300) want = {"passive:0"};
+        EXPECT_EQ(log, want) << "began at " << x << "," << y;
+    }
+}
+
+TEST_F(TouchTest, ARemovedOwnerGetsNoLaterPhaseAndNothingBelowInheritsIt) {
+    plate(&stage().root(), 100, 100, 100, 100, "below");
+    auto owner = plate(&stage().root(), 100, 100, 40, 40, "owner");
+    stage().touch(TouchPhase::Began, 0, 100, 100);
+    owner->removeSelf();
+    // The node lives on while held here; its removal alone must keep phases away.
+    stage().touch(TouchPhase::Moved, 0, 110, 100);
+    stage().touch(TouchPhase::Ended, 0, 110, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"owner:0"}));
+    // A listener that removes its own object on began ends its touch there too.
+    auto selfRemover = newRect(&stage().root(), 300, 300, 20, 20);
+    int calls = 0;
+    selfRemover->setTouchListener([&](const TouchEvent& e) {
+        ++calls;
+        e.target->removeSelf();
+        return true;
+    });
+    stage().touch(TouchPhase::Began, 1, 300, 300);
+    stage().touch(TouchPhase::Ended, 1, 300, 300);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TouchTest, AControlThatMovesDownUnderThePressStillFiresAtItsTopEdge) {
+    auto key = newRect(&stage().root(), 100, 100, 40, 40);  // y 80..120
+    std::vector<TouchPhase> seen;
+    key->setTouchListener([&](const TouchEvent& e) {
+        seen.push_back(e.phase);
+        e.target->y = e.phase == TouchPhase::Began ? 102 : 100;
+        return true;
+    });
+    stage().touch(TouchPhase::Began, 0, 100, 81);  // above the pressed key's top (82)
+    stage().touch(TouchPhase::Ended, 0, 100, 81);
+    EXPECT_EQ(seen, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended}));
+}
+
 TEST_F(TouchTest, AListenerMayRemoveTheObjectsBelowIt) {
     auto below = plate(&stage().root(), 100, 100, 100, 100, "below");
     auto above = plate(&stage().root(), 100, 100, 100, 100, "above", false);
