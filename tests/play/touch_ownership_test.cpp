@@ -79,5 +79,43 @@ TEST_F(FingerPaths, APressOnOneKeySlidOntoAnotherTypesNothing) {
     EXPECT_EQ(placedLetters(), 1);
 }
 
+TEST_F(FingerPaths, AFlickOffAControlReturnsItAtOnceAndFiresNothing) {
+    openFirstPuzzle();
+    struct Case {
+        const char* control;
+        // The node the pressed look moves 2 points down.
+        std::function<Node*(FingerPaths&)> moving;
+    } cases[] = {
+        {"letter key", [](FingerPaths& f) { return f.key(3); }},
+        {"reveal button", [](FingerPaths& f) { return findShown(f.g, "hint_reveal"); }},
+        {"bomb button", [](FingerPaths& f) { return findShown(f.g, "hint_bomb"); }},
+        {"shop side button", [](FingerPaths& f) { return findShown(f.g, "sidebutton_shop"); }},
+        {"free side button", [](FingerPaths& f) { return findShown(f.g, "sidebutton_free"); }},
+        {"back icon",
+         [](FingerPaths& f) {
+             Node* b = findShown(f.g, "topbar.back");
+             return b && b->numChildren() ? b->child(0).get() : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        Node* n = c.moving(*this);
+        ASSERT_NE(n, nullptr);
+        const double rest = n->y;
+        const Point at = centre(n);
+        const size_t sounds = g.sounds().played().size();
+        run(line("press", at));
+        EXPECT_DOUBLE_EQ(n->y, rest + 2);
+        // The first motion already lies far outside the control, over the photos.
+        run("move 160 250\n");
+        EXPECT_DOUBLE_EQ(n->y, rest);
+        run("release 160 250\nwait 600\n");
+        EXPECT_DOUBLE_EQ(n->y, rest);
+        EXPECT_EQ(g.sounds().played().size(), sounds) << "every one of them sounds when it fires";
+        EXPECT_EQ(placedLetters(), 0);
+        EXPECT_NE(findShown(g, "questionscreen"), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace kb::test
