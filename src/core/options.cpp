@@ -87,7 +87,7 @@ void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
                   "type=Purple+Software&id=" +
                       o.appId;
     o.analyticsID = android ? s.get("analyticsIdAndroid") : s.get("analyticsIdIos");
-    o.fbAppID = o.fbAppId = s.get("fbAppId");
+    o.fbAppID = s.get("fbAppId");
     o.fbAppToken = s.fbAppToken;
     o.fbAppNameSpace = "mirrowix";
     o.fbPageId = s.get("fbPageId");

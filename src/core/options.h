@@ -87,7 +87,7 @@ struct Options {
     std::string instagramUsername = "quorvel_apps";
     std::string quorvelID = "g17";
     std::string appId, rateLink, analyticsID;
-    std::string fbAppID, fbAppId, fbAppNameSpace = "mirrowix", fbPageId;
+    std::string fbAppID, fbAppNameSpace = "mirrowix", fbPageId;
     std::string pushAppId, vungleAppId;
     std::string contentHost, storyObjectHost, pushHost;
     // The social app token; never shown or logged.
