@@ -1,5 +1,6 @@
 #include "toolkit/buttons.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/lang.h"
@@ -14,6 +15,8 @@ namespace kb {
 namespace {
 
 constexpr double kPressShift = 8;
+constexpr double kCaptionX = -90;  // the caption's left edge, from the bar's centre
+constexpr double kArrowSize = 32;
 constexpr double kHandOverDistance = 16;
 
 ScrollView* enclosingScrollView(Node* n) {
@@ -109,7 +112,7 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
     const std::string txt = opt.txt ? *opt.txt : (game.lang ? game.lang->get("main_btn_play") : "");
     std::shared_ptr<TextNode> caption;
     if (txt != "nonenone") {
-        caption = newText(game.res(), front.get(), makeUppercase(txt), -90, -2,
+        caption = newText(game.res(), front.get(), makeUppercase(txt), kCaptionX, -2,
                           game.options.headlineFont, 30);
         caption->anchorX = 0;
         caption->name = "caption";
@@ -117,10 +120,14 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
     }
 
     if (!opt.coinsamount) {
-        scaleToBox(caption.get(), 220);
+        // At most 220 points, and never under the arrow: the caption ends the press shift short
+        // of the arrow's box, so even a pressed caption (shifted right) stops before it.
+        const double arrowLeft = w / 2 - kArrowSize;
+        scaleToBox(caption.get(), std::min(220.0, arrowLeft - kPressShift - kCaptionX));
         // The arrow belongs to the bar: it stays put when the button is pressed.
-        if (NodePtr arrow = newImageRect(game.res(), b.get(), "images/mm_b_arrow.png", 32, 32)) {
-            arrow->x = w / 2 - 16;
+        if (NodePtr arrow = newImageRect(game.res(), b.get(), "images/mm_b_arrow.png", kArrowSize,
+                                         kArrowSize)) {
+            arrow->x = w / 2 - kArrowSize / 2;
             arrow->name = "arrow";
             b->arrow = arrow;
         }

@@ -24,8 +24,10 @@ struct NiceBtnOptions {
 // The full-width menu button. Its origin is the bar's centre. Children by name: "bar" (the
 // shadow bar), "shadow", "arrow" (without a badge), "front" (what shifts when pressed: "icon",
 // "caption", and with a badge "splash" and "badge") and "pressedStrip" (shown while pressed).
-// Touches are always consumed. A drag of more than 16 points inside a scroll view hands the touch
-// to the scroll view.
+// The caption starts 90 points left of the centre and is squeezed to at most 220 points and to
+// end 8 points before the arrow's box (so a pressed caption never runs under the arrow); next
+// to a badge, to at most 180 points. Touches are always consumed. A drag of more than 16 points
+// inside a scroll view hands the touch to the scroll view.
 class NiceButton : public Node {
   public:
     NiceButton() : Node(Kind::Group) {}

@@ -75,6 +75,28 @@ TEST_F(NiceButtonTest, LayoutFollowsTheBarAndAMissingIconFallsBackToCancel) {
     EXPECT_DOUBLE_EQ(b->buttonHeight, 60);
 }
 
+TEST_F(NiceButtonTest, ACaptionNeverRunsUnderTheArrowEvenWhenPressed) {
+    // A caption of 220 points would reach the arrow of a full-width button; on a narrower bar
+    // the room is smaller still.
+    for (double w : {320.0, 260.0}) {
+        SCOPED_TRACE("bar width " + std::to_string(w));
+        auto b = make(NiceBtnOptions{.txt = "Voortgang wissen nu meteen", .w = w});
+        Node* caption = findIn(*b, "caption");
+        const Rect arrow = findIn(*b, "arrow")->contentBounds();
+        Rect c = caption->contentBounds();
+        EXPECT_LE(c.x + c.w, arrow.x - 8 + 1e-6);
+        EXPECT_GT(c.x + c.w, arrow.x - 9) << "squeezed more than needed";
+        press(160, 300);
+        c = caption->contentBounds();
+        EXPECT_LE(c.x + c.w, arrow.x + 1e-6);
+        release(160, 300);
+        b->removeSelf();
+    }
+    // A caption that fits keeps its own width.
+    auto b = make(NiceBtnOptions{.txt = "Play"});
+    EXPECT_DOUBLE_EQ(findIn(*b, "caption")->xScale, 1);
+}
+
 TEST_F(NiceButtonTest, RewardBadgeReplacesTheArrowAndPulses) {
     auto b = make(NiceBtnOptions{.fillColor = Color::rgb(240, 90, 0),
                                  .txt = "a caption far too long to fit on any menu button",
