@@ -1,5 +1,7 @@
 #include "menus/settings_menu.h"
 
+#include <algorithm>
+
 #include "content/lang.h"
 #include "core/game.h"
 #include "core/seams.h"
@@ -60,6 +62,15 @@ void SettingsMenu::build() {
 
     buildSoundSwitch();
     buildLanguageGroup();
+    // The headline's descenders would touch the group titles just below it: where the line
+    // boxes meet, it rises just enough for its own to end where theirs begin.
+    double titlesTop = head->y + head->height() / 2;
+    for (const NodeRef& ref : {soundGroup_, languageGroup_})
+        if (auto grp = ref.lock())
+            for (const auto& c : grp->children())
+                if (c->name == grp->name + ".title")
+                    titlesTop = std::min(titlesTop, grp->y + c->y - c->height() / 2);
+    head->y = std::min(head->y, titlesTop - head->height() / 2);
 
     NodeRef self = weak_from_this();
     auto me = [self] { return std::static_pointer_cast<SettingsMenu>(self.lock()); };
@@ -116,7 +127,8 @@ void SettingsMenu::buildSoundSwitch() {
     g->name = "settingsmenu.sound";
     g->x = 100, g->y = 170;
     soundGroup_ = g;
-    greyText(game, g.get(), game.lang->get("settings_hl_sound"), 0, 0, 28, 0.6);
+    greyText(game, g.get(), game.lang->get("settings_hl_sound"), 0, 0, 28, 0.6)->name =
+        "settingsmenu.sound.title";
 
     NodeRef self = weak_from_this();
     auto rebuildState = [self, &game] {
@@ -171,7 +183,8 @@ void SettingsMenu::buildLanguageGroup() {
     g->name = "settingsmenu.language";
     g->x = 220, g->y = 170;
     languageGroup_ = g;
-    greyText(game, g.get(), game.lang->get("settings_hl_language"), 0, 0, 28, 0.6);
+    greyText(game, g.get(), game.lang->get("settings_hl_language"), 0, 0, 28, 0.6)->name =
+        "settingsmenu.language.title";
 
     NodeRef self = weak_from_this();
     LanguageButtonOptions o;
