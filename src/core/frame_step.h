@@ -6,10 +6,10 @@ struct Game;
 
 // One frame of the game, the same for every driver: the desktop window's loop, the benchmark,
 // the headless virtual clock, and later a browser's animation frame. In order: handles the
-// window and input events already queued, moves the clock by `dtMs` and runs what is due,
-// delivers the answers of alerts, presents the frame when windowed, and after a present
-// decodes the pictures that were only sized so far. Never waits for anything. Returns false
-// once the player closed the window; the step then does nothing else.
+// window and input events already queued, delivers finished network answers, moves the clock by
+// `dtMs` and runs what is due, delivers the answers of alerts, presents the frame when windowed,
+// and after a present decodes the pictures that were only sized so far. Never waits for anything.
+// Returns false once the player closed the window; the step then does nothing else.
 bool step(Game& game, double dtMs);
 
 }  // namespace kb

@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "engine/runtime.h"
 #include "platform/alerts.h"
+#include "platform/http_client.h"
 #include "platform/system_services.h"
 
 namespace kb {
@@ -28,6 +29,7 @@ struct Services {
     std::unique_ptr<AlertService> alerts;
     std::unique_ptr<UrlOpener> urls;
     std::unique_ptr<Analytics> analytics;
+    std::shared_ptr<HttpClient> http;  // polled once a frame by step()
     DeviceSwitches switches;
 };
 

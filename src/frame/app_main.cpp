@@ -174,6 +174,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
 
     game->services.alerts = headless ? createHeadlessAlerts() : createSdlAlerts();
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
+    game->services.http = createCurlHttpClient();
     game->services.analytics = createFileAnalytics(
         releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
 
