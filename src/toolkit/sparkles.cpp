@@ -1,5 +1,6 @@
 #include "toolkit/sparkles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -12,17 +13,26 @@ namespace {
 
 using Rng = std::shared_ptr<std::mt19937>;
 
+constexpr double kTwoTo32 = 4294967296.0;
+
+// The low 32 bits of a clock reading: a seed needs its variation, not its size, and the
+// microseconds outgrow 32 bits after 71.6 minutes.
+std::uint32_t low32Bits(double v) {
+    if (!std::isfinite(v) || v < 0) return 0;
+    return static_cast<std::uint32_t>(std::fmod(std::floor(v), kTwoTo32));
+}
+
 // Seeded from the game's clock, so a headless run draws the same sparks every time.
 Rng makeRng(Game& game) {
-    const auto seed = static_cast<std::uint32_t>(game.nowSeconds()) ^
-                      static_cast<std::uint32_t>(game.timer().now() * 1000.0);
+    const auto seed =
+        static_cast<std::uint32_t>(game.nowSeconds()) ^ low32Bits(game.timer().now() * 1000.0);
     return std::make_shared<std::mt19937>(seed);
 }
 
-// A random whole number from 1 to n (1 when n is below 1).
+// A random whole number from 1 to n (1 when n is below 1, at most 2^32 - 1).
 double randomUpTo(std::mt19937& rng, double n) {
-    const double whole = std::floor(n);
-    if (whole < 1) return 1;
+    const double whole = std::min(std::floor(n), kTwoTo32 - 1);
+    if (!(whole >= 1)) return 1;
     return drawUniform(rng, static_cast<std::uint32_t>(whole));
 }
 

@@ -94,6 +94,29 @@ TEST_F(EffectsTest, SparkleBurstFliesOutAndRemovesItselfWithItsLastSpark) {
     EXPECT_TRUE(ref.expired());
 }
 
+// The sparks are seeded from the clock; after 71.6 minutes its microseconds no longer fit in
+// 32 bits, and neither do the seconds of a far-off wall clock.
+TEST_F(EffectsTest, SparklesStartAfterHoursOnTheClock) {
+    for (const double ms : {72 * 60 * 1000.0, 1e12}) {
+        SCOPED_TRACE(ms);
+        game().rt.advanceTo(ms);
+        NodePtr pop = createSparkePop(game(), SparkePopOptions{.amount = 3});
+        NodePtr field = createSparkleGroup(game(), SparkleGroupOptions{.amount = 3});
+        NodePtr swipe = createSparkleSwipe(game(), SparkleSwipeOptions{.amount = 3});
+        EXPECT_EQ(pop->numChildren(), 3u);
+        EXPECT_EQ(field->numChildren(), 3u);
+        EXPECT_GT(swipe->numChildren(), 0u);
+    }
+}
+
+// A spread far wider than the screen still draws offsets within it.
+TEST_F(EffectsTest, SparkleBurstTakesAnyWidth) {
+    NodePtr burst = createSparkePop(game(), SparkePopOptions{.w = 1e12, .amount = 2});
+    root().insert(burst);
+    wait(10);
+    for (const auto& s : burst->children()) EXPECT_LE(std::abs(s->x), 5e11 + 1);
+}
+
 TEST_F(EffectsTest, SparkleFieldLoopsUntilRemovedAndThenStops) {
     NodePtr field = createSparkleGroup(game(), SparkleGroupOptions{.amount = 5});
     root().insert(field);
