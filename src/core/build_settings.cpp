@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 
 extern char** environ;  // POSIX: the process environment
@@ -19,27 +19,6 @@ std::string BuildSettings::get(const std::string& key, const std::string& fallba
 }
 
 namespace {
-bool mergeFile(BuildSettings& s, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        logLine("settings: cannot read " + path);
-        return false;
-    }
-    try {
-        auto j = nlohmann::json::parse(in);
-        if (!j.is_object()) throw std::runtime_error("not an object");
-        for (auto& [k, v] : j.items()) {
-            if (v.is_string())
-                s.values[k] = v.get<std::string>();
-            else if (v.is_number() || v.is_boolean())
-                s.values[k] = v.dump();
-        }
-        return true;
-    } catch (const std::exception& e) {
-        logLine("settings: ignoring broken " + path + ": " + e.what());
-        return false;
-    }
-}
 
 std::string trimmed(std::string t) {
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
@@ -47,38 +26,102 @@ std::string trimmed(std::string t) {
     while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
     return t.substr(i);
 }
+
+// A value the game cannot work with. Every stored number is checked against the scrambling
+// key, so an empty key would make the whole store read as fresh and the next change overwrite it.
+bool usableValue(const std::string& name, const std::string& value, std::string& error) {
+    if (name == "storeScrambleKey" && value.empty()) {
+        error = "storeScrambleKey must not be empty";
+        return false;
+    }
+    return true;
+}
+
+bool mergeFile(BuildSettings& s, const std::string& path, bool required, std::string& error) {
+    const auto text = readWholeFile(path);
+    if (!text) {
+        if (!required) {
+            logLine("settings: no " + path + "; the built-in defaults apply");
+            return true;
+        }
+        error = "cannot read " + path;
+        return false;
+    }
+    if (!mergeBuildSettings(s, *text, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// The token file's text, trimmed; empty when there is none or it cannot be read (a loop of
+// links, a directory, no permission). Only a regular file is read, so a device or a pipe
+// cannot stall the start.
+std::string readTokenFile(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    return trimmed(readWholeFile(file).value_or(""));
+}
+
+std::string tokenFilePath() {
+    if (const char* f = std::getenv("KELLABY_FB_APP_TOKEN_FILE"); f && *f) return f;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::string(x) + "/kellaby/fb-app-token";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.config/kellaby/fb-app-token";
+    return {};
+}
+
 }  // namespace
 
-BuildSettings loadBuildSettings(const std::string& assetDir,
-                                const std::optional<std::string>& overrideFile) {
+bool mergeBuildSettings(BuildSettings& into, std::string_view json, std::string& error) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        error = "not valid JSON";
+        return false;
+    }
+    if (!parsed.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    std::map<std::string, std::string> merged = into.values;
+    for (const auto& [name, value] : parsed.items()) {
+        if (!value.is_string()) {
+            error = "\"" + name + "\" must be a text, not " + value.type_name();
+            return false;
+        }
+        std::string text = value.get<std::string>();
+        if (!usableValue(name, text, error)) return false;
+        merged[name] = std::move(text);
+    }
+    into.values = std::move(merged);
+    return true;
+}
+
+std::optional<BuildSettings> loadBuildSettings(const std::string& assetDir,
+                                               const std::optional<std::string>& overrideFile,
+                                               std::string& error) {
     BuildSettings s;
-    mergeFile(s, assetDir + "/build-settings.json");
-    if (overrideFile) mergeFile(s, *overrideFile);
+    if (!mergeFile(s, assetDir + "/build-settings.json", false, error)) return std::nullopt;
+    if (overrideFile && !mergeFile(s, *overrideFile, true, error)) return std::nullopt;
     for (char** e = environ; e && *e; ++e) {
         std::string kv = *e;
         const std::string prefix = "KELLABY_SETTING_";
         if (kv.rfind(prefix, 0) != 0) continue;
         auto eq = kv.find('=');
         if (eq == std::string::npos) continue;
-        s.values[kv.substr(prefix.size(), eq - prefix.size())] = kv.substr(eq + 1);
+        std::string name = kv.substr(prefix.size(), eq - prefix.size());
+        std::string value = kv.substr(eq + 1);
+        if (!usableValue(name, value, error)) {
+            error = prefix + name + ": " + error;
+            return std::nullopt;
+        }
+        s.values[std::move(name)] = std::move(value);
     }
     if (const char* t = std::getenv("KELLABY_FB_APP_TOKEN"); t && *t) {
         s.fbAppToken = t;
-    } else {
-        std::string file;
-        if (const char* f = std::getenv("KELLABY_FB_APP_TOKEN_FILE"); f && *f) {
-            file = f;
-        } else if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-            file = std::string(x) + "/kellaby/fb-app-token";
-        } else if (const char* h = std::getenv("HOME"); h && *h) {
-            file = std::string(h) + "/.config/kellaby/fb-app-token";
-        }
-        if (!file.empty() && std::filesystem::exists(file)) {
-            std::ifstream in(file);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            s.fbAppToken = trimmed(ss.str());
-        }
+    } else if (const std::string file = tokenFilePath(); !file.empty()) {
+        s.fbAppToken = readTokenFile(file);
     }
     return s;
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kb {
 
@@ -19,10 +20,19 @@ struct BuildSettings {
     std::string get(const std::string& key, const std::string& fallback = "") const;
 };
 
-// Loads the shipped file, then `overrideFile` when given; a broken file is logged and
-// skipped. Token: KELLABY_FB_APP_TOKEN, else the file named by KELLABY_FB_APP_TOKEN_FILE,
-// else "$XDG_CONFIG_HOME/kellaby/fb-app-token" (default ~/.config).
-BuildSettings loadBuildSettings(const std::string& assetDir,
-                                const std::optional<std::string>& overrideFile);
+// Merges one settings text into `into`: a JSON object whose every value is a text. Returns
+// false, with `error` saying what is wrong and `into` unchanged, for anything else.
+bool mergeBuildSettings(BuildSettings& into, std::string_view json, std::string& error);
+
+// Loads the shipped file (a missing one is logged and leaves the built-in defaults), then
+// `overrideFile` when given, then the KELLABY_SETTING_<NAME> variables. Returns nothing, with
+// `error` naming the file or variable and the fault, when a file that exists is not a JSON
+// object of texts, `overrideFile` cannot be read, or a value is unusable (an empty
+// storeScrambleKey would hide every stored number). Token: KELLABY_FB_APP_TOKEN, else the
+// regular file named by KELLABY_FB_APP_TOKEN_FILE, else "$XDG_CONFIG_HOME/kellaby/fb-app-token"
+// (default ~/.config); a token file that cannot be read, whatever the reason, means no token.
+std::optional<BuildSettings> loadBuildSettings(const std::string& assetDir,
+                                               const std::optional<std::string>& overrideFile,
+                                               std::string& error);
 
 }  // namespace kb

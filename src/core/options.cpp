@@ -1,5 +1,7 @@
 #include "core/options.h"
 
+#include "storage/db_keys.h"
+
 namespace kb {
 
 namespace {
@@ -96,7 +98,7 @@ void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
     o.contentHost = s.get("contentHost");
     o.storyObjectHost = s.get("storyObjectHost");
     o.pushHost = s.get("pushHost");
-    o.storeScrambleKey = s.get("storeScrambleKey", "kellaby-store-scramble-v1");
+    o.storeScrambleKey = s.get("storeScrambleKey", std::string(kDefaultScrambleKey));
 
     o.neededSuspensionTime = releaseBuild ? 10 : 0;
     o.regularIphoneScale = 568.0 / 480.0;

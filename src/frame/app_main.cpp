@@ -145,6 +145,13 @@ int runApp(int argc, char** argv, bool releaseBuild) {
                   : envAssets && *envAssets ? envAssets
                                             : KELLABY_ASSETS_DIR;
     rc.vsync = !cl->bench;
+    // Settings come before the window: a build with broken settings must not start at all.
+    std::string settingsError;
+    auto settings = loadBuildSettings(rc.assetDir, cl->settings, settingsError);
+    if (!settings) {
+        std::cerr << "build settings refused: " << settingsError << "\n";
+        return 2;
+    }
     if (!headless && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "cannot open a window: " << SDL_GetError()
                   << "\n(use --headless without a display)\n";
@@ -169,7 +176,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     std::error_code ec;
     std::filesystem::create_directories(game->paths.documents, ec);
     std::filesystem::create_directories(game->paths.temporary, ec);
-    game->settings = loadBuildSettings(rc.assetDir, cl->settings);
+    game->settings = std::move(*settings);
     game->clockEpochStart = cl->clock ? *cl->clock : static_cast<long long>(std::time(nullptr));
 
     game->services.alerts = headless ? createHeadlessAlerts() : createSdlAlerts();

@@ -18,9 +18,10 @@ struct DbLanguageKey {
     std::string_view key;   // two decimal digits
 };
 
-// The built-in default of the scrambling key for stored numbers; a build setting may replace it
-// (stored numbers then only read back under the key they were written with).
-inline constexpr std::string_view kDefaultScrambleKey = "kb-snd-4f9c2e71d0a83b65";
+// The one built-in scrambling key for stored numbers, the one players' stores were written
+// with; a build setting may replace it (stored numbers then only read back under the key they
+// were written with).
+inline constexpr std::string_view kDefaultScrambleKey = "kellaby-store-scramble-v1";
 
 // The literal key and content of the fixed text record written once at first start.
 inline constexpr std::string_view kFixedRecordKey = "A1";

@@ -70,9 +70,11 @@ std::optional<std::int64_t> PlayerStore::readStored(std::string_view storageKey)
     if (stored.state == StorageBox::Read::State::absent) return 0;
     const auto value = unscrambleNumber(stored.value, storageKey, config_.scrambleKey);
     if (!value) {
-        logLine("player store: a stored number failed its check and reads as 0");
+        // Not ours to overwrite either: under another scrambling key it may be the player's
+        // real progress.
+        logLine("player store: a stored number failed its check; it reads as 0 and is kept");
         track("tampered");
-        return 0;
+        return std::nullopt;
     }
     return *value;
 }
@@ -90,7 +92,7 @@ bool PlayerStore::addToNumber(std::string_view storageKey, std::int64_t delta) {
     // Adding to a value the disk would not give back would overwrite the player's real stock.
     const auto current = readStored(storageKey);
     if (!current) {
-        logLine("player store: a change was dropped because its number could not be read");
+        logLine("player store: a change was dropped because its number could not be read back");
         return false;
     }
     const std::int64_t sum = saturatingAdd(*current, delta);

@@ -70,7 +70,8 @@ class PlayerStore {
 
     // Add `delta` (never going below 0, saturating at the top), refresh the mirror, show the
     // received popup when delta > 0 and not `silent`, then call the counter's hook. A counter
-    // the disk will not give back is left as it is (logged) rather than overwritten.
+    // the disk will not give back, or whose stored form fails its check, is left as it is
+    // (logged) rather than overwritten.
     void changeCoins(std::int64_t delta, bool silent = false);
     void changeBombs(std::int64_t delta, bool silent = false);
     void changeReveals(std::int64_t delta, bool silent = false);
@@ -83,7 +84,8 @@ class PlayerStore {
 
     // Write `value` when the current reading is below it, or always when `force` (which may
     // lower it; anything below 1 then reads as 1). Unknown categories, and without `force` a
-    // record the disk will not give back, change nothing (logged).
+    // record the disk will not give back or whose stored form fails its check, change nothing
+    // (logged).
     void updateScore(std::string_view category, std::int64_t value = 0, bool force = false);
     void updateCompletedScore(std::string_view category, std::int64_t value = 0,
                               bool force = false);
@@ -100,7 +102,8 @@ class PlayerStore {
     // Writes `value` in the scrambled form under `storageKey`; nothing when either is missing.
     void updateNum(std::string_view storageKey, std::optional<std::int64_t> value);
     // Adds `delta` to the number under `storageKey` (missing reads 0), storing 0 for a negative
-    // sum; nothing when either is missing or the number cannot be read (logged).
+    // sum; nothing when either is missing or the number cannot be read or fails its check
+    // (logged).
     void changeNum(std::string_view storageKey, std::optional<std::int64_t> delta);
 
     // Writes the starting counters and the fixed text record, each only where no value exists.
@@ -118,9 +121,10 @@ class PlayerStore {
   private:
     enum class Progress { score, completedScore, bonusCompletedScore };
 
-    // The number under `storageKey` (0 when missing or tampered), or nothing when the read failed.
+    // The number under `storageKey` (0 when missing), or nothing when the read failed or the
+    // stored form fails its check (tracked as tampered).
     std::optional<std::int64_t> readStored(std::string_view storageKey) const;
-    // As readStored(), a failed read counting as 0: for showing, never for writing back.
+    // As readStored(), an unreadable number counting as 0: for showing, never for writing back.
     std::int64_t readNumber(std::string_view storageKey) const;
     std::optional<std::string> progressKey(Progress kind, std::string_view category) const;
     std::int64_t getProgress(Progress kind, std::string_view category) const;

@@ -1,5 +1,6 @@
 #include "tools/tool_runner.h"
 
+#include <charconv>
 #include <iostream>
 
 #include "content/catalogue.h"
@@ -36,10 +37,8 @@ bool shippedLanguage(const std::string& code) {
 
 bool readCount(const std::string& text, int& count) {
     if (text.empty() || text.size() > 6) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    count = std::stoi(text);
-    return count >= 1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    return error == std::errc() && end == text.data() + text.size() && count >= 1;
 }
 
 }  // namespace

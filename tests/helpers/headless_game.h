@@ -65,7 +65,8 @@ class HeadlessGame {
         g.paths.temporary = dir_.path() / "tmp";
         std::filesystem::create_directories(g.paths.documents);
         std::filesystem::create_directories(g.paths.temporary);
-        g.settings = loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt);
+        std::string settingsError;
+        g.settings = loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt, settingsError).value();
         g.clockEpochStart = o.clock;
         g.services.alerts = createHeadlessAlerts();
         g.services.urls = createRecordingUrlOpener();

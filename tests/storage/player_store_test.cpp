@@ -318,8 +318,41 @@ TEST_F(PlayerStoreTest, TamperedNumbersReadAsZeroAndAreReported) {
         EXPECT_EQ(db.getCoins(), 0);
         EXPECT_THAT(events, ElementsAre("db_tampered"));
         db.changeCoins(5, true);
-        EXPECT_EQ(db.getCoins(), 5) << "a tampered counter must start again from 0";
+        EXPECT_EQ(rawBox().get(coinsKey), c.stored) << "a change overwrote what it could not read";
+        EXPECT_EQ(db.getCoins(), 0);
     }
+}
+
+// A store written under one scrambling key and opened under another (a build whose key
+// changed) reads as fresh; a solve must then not write position 2 over the real records.
+TEST_F(PlayerStoreTest, NumbersUnderAnotherScramblingKeyAreNeverOverwrittenByAChange) {
+    auto openWithKey = [&](const std::string& key) -> PlayerStore& {
+        store.reset();
+        PlayerStoreConfig c = config();
+        c.scrambleKey = key;
+        store = std::make_unique<PlayerStore>(c, recordingHooks());
+        return *store;
+    };
+    auto& real = openWithKey("the real key");
+    real.updateScore("arcade", 6);
+    real.updateCompletedScore("arcade", 6);
+    real.updateBonusCompletedScore("arcade", 16);
+    real.changeReveals(4, true);
+
+    auto& other = openWithKey("another key");
+    EXPECT_EQ(other.getScore(), 1);
+    other.updateScore("arcade", 2);
+    other.updateCompletedScore("arcade", 2);
+    other.updateBonusCompletedScore("arcade", 2);
+    other.changeReveals(-1);
+    other.changeCoins(10, true);
+
+    auto& back = openWithKey("the real key");
+    EXPECT_EQ(back.getScore(), 6);
+    EXPECT_EQ(back.getCompletedScore(), 6);
+    EXPECT_EQ(back.getBonusCompletedScore(), 16);
+    EXPECT_EQ(back.getReveals(), 7);
+    EXPECT_EQ(back.getCoins(), 100);
 }
 
 TEST_F(PlayerStoreTest, NumberOperationsIgnoreMissingArguments) {
