@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -248,24 +249,50 @@ bool Runtime::present() {
     return true;
 }
 
-bool Runtime::screenshot(const std::string& path) {
+namespace {
+
+// Encodes a surface as PNG into memory, so the caller writes the file and sees every error.
+std::optional<std::string> encodePng(SDL_Surface* surface) {
+    // Room for the pixels stored uncompressed, with generous space for the format's framing.
+    const std::size_t room = static_cast<std::size_t>(surface->h) *
+                                 (static_cast<std::size_t>(surface->w) * 4 + 1) * 101 / 100 +
+                             65536;
+    std::string bytes(room, '\0');
+    SDL_RWops* out = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!out) return std::nullopt;
+    const bool saved = IMG_SavePNG_RW(surface, out, 0) == 0;
+    const Sint64 size = SDL_RWtell(out);
+    SDL_RWclose(out);
+    if (!saved || size <= 0) {
+        logLine(std::string("screenshot: cannot encode the picture: ") + IMG_GetError());
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> Runtime::screenshotPng() {
     if (cfg_.headless) {
         render();
-        if (IMG_SavePNG(sdl_->canvas, path.c_str()) != 0) {
-            logLine("screenshot: cannot write \"" + path + "\": " + IMG_GetError());
-            return false;
-        }
-        return true;
+        return encodePng(sdl_->canvas);
     }
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(sdl_->renderer, &pw, &ph);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return false;
-    bool ok = SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
-                                   s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
+    if (!s) return std::nullopt;
+    std::optional<std::string> png;
+    if (SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                             s->pitch) == 0)
+        png = encodePng(s);
     SDL_FreeSurface(s);
-    return ok;
+    return png;
+}
+
+bool Runtime::screenshot(const std::string& path) {
+    const auto png = screenshotPng();
+    return png && writeWholeFile(path, *png);
 }
 
 void Runtime::toggleFullscreen() {

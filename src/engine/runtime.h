@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/audio.h"
@@ -53,7 +54,10 @@ class Runtime {
     // Windowed: draws and presents the frame, returns true. Headless: nothing is presented
     // (a screenshot draws the canvas when asked), returns false.
     bool present();
-    // Headless: draws and writes a PNG of the canvas. Windowed: reads back the window.
+    // The PNG bytes of the canvas (headless: drawn first) or of the window as shown; nothing
+    // when it cannot be read back or encoded (logged).
+    std::optional<std::string> screenshotPng();
+    // Writes screenshotPng() to `path`; false unless every byte reached the file (logged).
     bool screenshot(const std::string& path);
     const RenderStats& renderStats() const { return renderer_->stats(); }
     void toggleFullscreen();

@@ -40,15 +40,51 @@ std::string desktopLocale() {
     return code;
 }
 
-// Opens a mirror file for --events-out and friends; complete lines, flushed at once.
-std::shared_ptr<std::ofstream> openMirror(const std::optional<std::string>& path) {
+// A file for --events-out and friends: complete lines, flushed at once. A line that does not
+// reach the file (a full disk, a size limit) is remembered, so the run cannot end as a success.
+struct MirrorFile {
+    std::string path;
+    std::ofstream out;
+    bool failed = false;
+
+    void line(const std::string& text) {
+        if (failed) return;
+        out << text << '\n' << std::flush;
+        if (!out) {
+            failed = true;
+            std::cerr << "cannot write " << path << "\n";
+        }
+    }
+};
+
+std::shared_ptr<MirrorFile> openMirror(const std::optional<std::string>& path,
+                                       std::vector<std::shared_ptr<MirrorFile>>& all) {
     if (!path) return nullptr;
-    auto f = std::make_shared<std::ofstream>(*path, std::ios::trunc);
-    if (!*f) {
+    auto f = std::make_shared<MirrorFile>();
+    f->path = *path;
+    f->out.open(*path, std::ios::trunc);
+    all.push_back(f);
+    if (!f->out) {
+        f->failed = true;
         std::cerr << "cannot write " << *path << "\n";
         return nullptr;
     }
     return f;
+}
+
+// The script file, or nothing (with a message) when it cannot be read as one.
+std::unique_ptr<std::ifstream> openScript(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << "cannot read script " << path << ": it is a directory\n";
+        return nullptr;
+    }
+    auto in = std::make_unique<std::ifstream>(path);
+    if (!*in) {
+        std::cerr << "cannot read script " << path << "\n";
+        return nullptr;
+    }
+    return in;
 }
 
 std::string effectName(const std::string& path) {
@@ -186,17 +222,16 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
 
     Scheduler& sched = rt->stage().scheduler();
-    if (auto f = openMirror(cl->eventsOut))
+    std::vector<std::shared_ptr<MirrorFile>> mirrors;
+    if (auto f = openMirror(cl->eventsOut, mirrors))
         game->services.analytics->onEvent = [f, &sched](const std::string& name) {
-            *f << msText(sched.now()) << '\t' << name << '\n' << std::flush;
+            f->line(msText(sched.now()) + '\t' + name);
         };
-    if (auto f = openMirror(cl->urlsOut))
-        game->services.urls->onOpen = [f](const std::string& url) {
-            *f << url << '\n' << std::flush;
-        };
-    if (auto f = openMirror(cl->soundsOut); f && rt->recordingAudio())
+    if (auto f = openMirror(cl->urlsOut, mirrors))
+        game->services.urls->onOpen = [f](const std::string& url) { f->line(url); };
+    if (auto f = openMirror(cl->soundsOut, mirrors); f && rt->recordingAudio())
         rt->recordingAudio()->onPlay = [f](double ms, const std::string& path) {
-            *f << msText(ms) << '\t' << effectName(path) << '\n' << std::flush;
+            f->line(msText(ms) + '\t' + effectName(path));
         };
     Game* g = game.get();
     rt->onSystemEvent = [g](const std::string& type) { onSystemEvent(*g, type); };
@@ -230,13 +265,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         status = runBenchFrames(*game, cl->frames, cl->warmup);
     } else if (headless) {
         if (cl->script && *cl->script != "-") {
-            std::ifstream in(*cl->script);
-            if (!in) {
-                std::cerr << "cannot read script " << *cl->script << "\n";
-                status = 2;
-            } else {
-                status = runScript(*game, in);
-            }
+            auto in = openScript(*cl->script);
+            status = in ? runScript(*game, *in) : 2;
         } else if (cl->script) {
             status = runScript(*game, std::cin);
         }
@@ -246,6 +276,9 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     game.reset();
     rt.reset();
     if (!headless) SDL_Quit();
+    // A mirror that lost lines makes the run a failure, whatever the script said.
+    for (const auto& m : mirrors)
+        if (m->failed && status == 0) status = 2;
     return status;
 }
 

@@ -1,5 +1,8 @@
 #include "frame/command_line.h"
 
+#include <charconv>
+#include <limits>
+
 #include "frame/script_runner.h"
 
 namespace kb {
@@ -13,16 +16,18 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         }
         return std::string(argv[++i]);
     };
-    auto whole = [&](const std::string& v, const std::string& flag, long long& out) {
-        try {
-            size_t used = 0;
-            out = std::stoll(v, &used);
-            if (used != v.size()) throw 0;
-            return true;
-        } catch (...) {
-            error = flag + " needs a whole number, not '" + v + "'";
+    // A whole number from `low` to `high`; anything else sets `error`.
+    auto whole = [&](const std::string& v, const std::string& flag, long long low, long long high,
+                     long long& out) {
+        long long n = 0;
+        const auto [end, failure] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (failure != std::errc() || end != v.data() + v.size() || n < low || n > high) {
+            error = flag + " needs a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not '" + v + "'";
             return false;
         }
+        out = n;
+        return true;
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -37,13 +42,11 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         } else if (a == "--startup") {
             cl.benchStartup = true;
         } else if (a == "--frames" || a == "--warmup") {
-            if (!(v = need(i, a)) || !whole(*v, a, n) || n < 0) {
-                if (error.empty()) error = a + " needs a number of 0 or more";
+            if (!(v = need(i, a)) || !whole(*v, a, 0, std::numeric_limits<int>::max(), n))
                 return std::nullopt;
-            }
             (a == "--frames" ? cl.frames : cl.warmup) = static_cast<int>(n);
         } else if (a == "--clock") {
-            if (!(v = need(i, a)) || !whole(*v, a, n)) return std::nullopt;
+            if (!(v = need(i, a)) || !whole(*v, a, 0, kMaxClockSeconds, n)) return std::nullopt;
             cl.clock = n;
         } else if (a == "--script" || a == "--data-dir" || a == "--device" || a == "--os-version" ||
                    a == "--locale" || a == "--settings" || a == "--events-out" ||

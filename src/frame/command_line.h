@@ -27,7 +27,12 @@ struct CommandLine {
     std::vector<std::string> launchArgs;  // everything after "--"
 };
 
-// Parses argv; on a bad command line returns nullopt and sets `error`.
+// The latest wall clock --clock accepts: the last second of the year 9999, far enough from
+// the end of a 64-bit count that the game's clock arithmetic never overflows.
+inline constexpr long long kMaxClockSeconds = 253402300799;
+
+// Parses argv; on a bad command line (an unknown option, a missing value, a number out of its
+// range) returns nullopt and sets `error`.
 std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& error);
 // The --help text.
 std::string usage(bool releaseBuild);

@@ -1,7 +1,8 @@
 #include "frame/script_runner.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/game.h"
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
+#include "platform/atomic_file.h"
 
 namespace kb {
 
@@ -44,27 +46,51 @@ struct Bad {
     std::string why;
 };
 
+std::string shortNumber(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 double number(const std::vector<std::string>& w, size_t i) {
     if (i >= w.size()) throw Bad{"missing argument " + std::to_string(i)};
-    try {
-        size_t used = 0;
-        double v = std::stod(w[i], &used);
-        if (used != w[i].size() || !std::isfinite(v)) throw Bad{"not a number: " + w[i]};
-        return v;
-    } catch (const Bad&) {
-        throw;
-    } catch (...) {
-        throw Bad{"not a number: " + w[i]};
-    }
+    const std::string& text = w[i];
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+        throw Bad{"not a number: " + text};
+    return v;
+}
+
+double numberWithin(const std::vector<std::string>& w, size_t i, double low, double high,
+                    const char* what) {
+    const double v = number(w, i);
+    if (v < low || v > high)
+        throw Bad{std::string(what) + " must be from " + shortNumber(low) + " to " +
+                  shortNumber(high) + ", not " + w[i]};
+    return v;
+}
+
+double timeArgument(const std::vector<std::string>& w, size_t i) {
+    return numberWithin(w, i, 0, kMaxScriptWaitMs, "a time in ms");
+}
+
+double coordinate(const std::vector<std::string>& w, size_t i) {
+    return numberWithin(w, i, -kMaxScriptCoordinate, kMaxScriptCoordinate, "a coordinate");
 }
 
 void arity(const std::vector<std::string>& w, size_t n) {
     if (w.size() != n + 1) throw Bad{w[0] + " takes " + std::to_string(n) + " argument(s)"};
 }
 
-void writeTree(Game& game, const std::string& path) {
-    std::ofstream out(path);
-    if (!out) throw Bad{"cannot write " + path};
+void writeOutput(const ScriptOutput& output, const std::string& path, std::string_view bytes) {
+    const bool written = output ? output(path, bytes) : writeWholeFile(path, bytes);
+    if (!written) throw Bad{"cannot write " + path};
+}
+
+void writeTree(Game& game, const std::string& path, const ScriptOutput& output) {
+    std::ostringstream out;
     dumpTree(game.stage().root(), out);
     if (game.services.alerts)
         for (const AlertRequest* a : game.services.alerts->openAlerts()) {
@@ -72,20 +98,20 @@ void writeTree(Game& game, const std::string& path) {
             for (size_t i = 0; i < a->buttons.size(); ++i) out << (i ? "|" : "") << a->buttons[i];
             out << '\n';
         }
+    writeOutput(output, path, out.str());
 }
 
 // Runs one command; returns false for quit.
-bool run(Game& game, const std::vector<std::string>& w, const std::string& rest) {
+bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
+         const ScriptOutput& output) {
     const std::string& c = w[0];
     Stage& st = game.stage();
     if (c == "wait") {
         arity(w, 1);
-        double ms = number(w, 1);
-        if (ms < 0) throw Bad{"wait needs a time of 0 or more"};
-        advanceVirtual(game, ms);
+        advanceVirtual(game, timeArgument(w, 1));
     } else if (c == "tap") {
         arity(w, 2);
-        double x = number(w, 1), y = number(w, 2);
+        double x = coordinate(w, 1), y = coordinate(w, 2);
         st.touch(TouchPhase::Began, 0, x, y);
         st.touch(TouchPhase::Ended, 0, x, y);
         advanceVirtual(game, 0);
@@ -94,13 +120,13 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest)
         TouchPhase ph = c == "press"  ? TouchPhase::Began
                         : c == "move" ? TouchPhase::Moved
                                       : TouchPhase::Ended;
-        st.touch(ph, 0, number(w, 1), number(w, 2));
+        const double x = coordinate(w, 1), y = coordinate(w, 2);
+        st.touch(ph, 0, x, y);
         advanceVirtual(game, 0);
     } else if (c == "drag") {
         arity(w, 5);
-        double x1 = number(w, 1), y1 = number(w, 2), x2 = number(w, 3), y2 = number(w, 4),
-               ms = number(w, 5);
-        if (ms < 0) throw Bad{"drag needs a time of 0 or more"};
+        const double x1 = coordinate(w, 1), y1 = coordinate(w, 2), x2 = coordinate(w, 3),
+                     y2 = coordinate(w, 4), ms = timeArgument(w, 5);
         st.touch(TouchPhase::Began, 0, x1, y1);
         int frames = std::max(1, static_cast<int>(std::ceil(ms / (1000.0 / 60.0))));
         for (int i = 1; i <= frames; ++i) {
@@ -125,16 +151,24 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest)
         arity(w, 1);
         if (!game.services.alerts || game.services.alerts->openAlerts().empty())
             throw Bad{"no native alert is open"};
-        int index = w[1] == "dismiss" ? 0 : static_cast<int>(number(w, 1));
-        if ((w[1] != "dismiss" && index < 1) || !game.services.alerts->answer(index))
-            throw Bad{"the open alert has no button " + w[1]};
+        int index = 0;
+        if (w[1] != "dismiss") {
+            const double n = number(w, 1);
+            // Compared as a double first: a cast of a number beyond int's range is undefined.
+            if (n != std::floor(n) || n < 1 || n > 1e6)
+                throw Bad{"the open alert has no button " + w[1]};
+            index = static_cast<int>(n);
+        }
+        if (!game.services.alerts->answer(index)) throw Bad{"the open alert has no button " + w[1]};
         advanceVirtual(game, 0);
     } else if (c == "screenshot") {
         arity(w, 1);
-        if (!game.rt.screenshot(w[1])) throw Bad{"cannot write " + w[1]};
+        const auto png = game.rt.screenshotPng();
+        if (!png) throw Bad{"cannot take a screenshot for " + w[1]};
+        writeOutput(output, w[1], *png);
     } else if (c == "tree") {
         arity(w, 1);
-        writeTree(game, w[1]);
+        writeTree(game, w[1], output);
     } else if (c == "quit") {
         return false;
     } else {
@@ -145,7 +179,7 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest)
 
 }  // namespace
 
-int runScript(Game& game, std::istream& in) {
+int runScript(Game& game, std::istream& in, const ScriptOutput& output) {
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -163,11 +197,16 @@ int runScript(Game& game, std::istream& in) {
             rest = at < line.size() ? line.substr(at + 1) : "";
         }
         try {
-            if (!run(game, words, rest)) return 0;
+            if (!run(game, words, rest, output)) return 0;
         } catch (const Bad& b) {
             std::cerr << "script line " << lineNo << ": " << b.why << "\n";
             return 2;
         }
+    }
+    // A script that stops because it cannot be read (a directory, an input error) has not run.
+    if (in.bad()) {
+        std::cerr << "script line " << lineNo + 1 << ": the script cannot be read\n";
+        return 2;
     }
     return 0;
 }

@@ -82,6 +82,25 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     return true;
 }
 
+bool writeWholeFile(const std::filesystem::path& path, std::string_view contents) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logFailure(path, "open", errno);
+        return false;
+    }
+    if (!writeAll(fd, contents)) {
+        const int error = errno;
+        ::close(fd);
+        logFailure(path, "write", error);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        logFailure(path, "close", errno);
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

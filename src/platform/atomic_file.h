@@ -15,6 +15,12 @@ namespace kb {
 // the old file untouched.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Writes `contents` to `path` in place (created or truncated, no temporary file), for outputs
+// a caller names, which may be devices or pipes. True only when every byte was written and the
+// file closed cleanly; false, logged, on any failure (a full disk, a file-size limit, no
+// directory).
+bool writeWholeFile(const std::filesystem::path& path, std::string_view contents);
+
 // Returns the whole contents of the regular file at `path`, byte for byte, or nothing when it
 // does not exist or cannot be read (a read error other than a missing file is logged).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

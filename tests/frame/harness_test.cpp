@@ -10,6 +10,7 @@
 
 #include "helpers/headless_game.h"
 #include "helpers/tiny_content.h"
+#include "helpers/run_binary.h"
 #include "platform/atomic_file.h"
 
 namespace kb {
@@ -123,6 +124,113 @@ TEST(Harness, DamagedContentIsAStartUpErrorWithAMessageAndExitStatus) {
         EXPECT_NE(r.output.find("Kellaby cannot start"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("content/words_da.json is damaged"), std::string::npos) << r.output;
     }
+}
+
+// Numbers the harness cannot honour are bad lines, not hangs or overflows: a wait of 10^15 ms
+// would step frames for ever, a button number of 10^300 does not fit an int.
+TEST(Harness, OutOfRangeNumbersAreBadLines) {
+    test::HeadlessGame g;
+    AlertRequest alert;
+    alert.title = "a";
+    alert.buttons = {"one", "two"};
+    g.game().services.alerts->showAlert(alert);
+    struct Case {
+        std::string line;
+        std::string message;
+    } cases[] = {
+        {"wait 1e15", "a time in ms must be from 0 to 1e+07, not 1e15"},
+        {"wait 10000001", "a time in ms must be from 0 to 1e+07, not 10000001"},
+        {"wait -1", "a time in ms must be from 0 to 1e+07, not -1"},
+        {"wait 1e999", "not a number: 1e999"},
+        {"wait nan", "not a number: nan"},
+        {"drag 0 0 10 10 1e12", "a time in ms must be from 0 to 1e+07, not 1e12"},
+        {"drag 0 0 1e300 10 100", "a coordinate must be from -100000 to 100000, not 1e300"},
+        {"tap 5 -1e300", "a coordinate must be from -100000 to 100000, not -1e300"},
+        {"press 1e6 5", "a coordinate must be from -100000 to 100000, not 1e6"},
+        {"alert 1e300", "the open alert has no button 1e300"},
+        {"alert -1e300", "the open alert has no button -1e300"},
+        {"alert 1.5", "the open alert has no button 1.5"},
+        {"alert 3", "the open alert has no button 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in("wait 0\n" + c.line + "\n");
+        ::testing::internal::CaptureStderr();
+        const int status = runScript(g.game(), in);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(err.find("script line 2: " + c.message), std::string::npos) << err;
+    }
+    std::istringstream fine("wait 10000\ndrag 0 0 -100000 100000 10\nalert 2\n");
+    EXPECT_EQ(runScript(g.game(), fine), 0);
+    EXPECT_TRUE(g.game().services.alerts->openAlerts().empty());
+}
+
+// Outputs cut short must fail the run: a full disk (/dev/full), a file-size limit (with its
+// signal ignored, as many drivers leave it), a directory in the file's place.
+TEST(Harness, OutputThatDoesNotReachItsFileFailsTheRun) {
+    struct Case {
+        const char* what;
+        std::string line;  // FILE stands for the output path
+        std::string file;  // empty: a path in the test directory
+        std::string prefix;
+        std::string message;
+    };
+    const std::string limit = "trap '' XFSZ; ulimit -f 1;";
+    const std::vector<Case> cases = {
+        {"screenshot on a full disk", "screenshot FILE", "/dev/full", "", "cannot write /dev/full"},
+        {"tree on a full disk", "tree FILE", "/dev/full", "", "cannot write /dev/full"},
+        {"screenshot over the size limit", "screenshot FILE", "", limit, "cannot write"},
+        {"tree over the size limit", "wait 700\ntree FILE", "", limit, "cannot write"},
+        {"screenshot onto a directory", "screenshot FILE", "DIR", "", "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        std::string file = c.file.empty() ? (dir.path() / "out").string() : c.file;
+        if (file == "DIR") file = dir.path().string();
+        std::string line = c.line;
+        line.replace(line.find("FILE"), 4, file);
+        const auto r = test::runBinary(
+            "kellaby", "--headless --script - --data-dir '" + (dir.path() / "data").string() + "'",
+            line + "\nwait 10\n", dir.path(), c.prefix);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    // The mirrors are outputs too.
+    test::TempDir dir;
+    const auto r = test::runBinary("kellaby",
+                                   "--headless --script - --events-out /dev/full --data-dir '" +
+                                       (dir.path() / "data").string() + "'",
+                                   "wait 1000\ntap 160 100\nwait 500\n", dir.path());
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("cannot write /dev/full"), std::string::npos) << r.output;
+}
+
+TEST(Harness, CommandLineRefusesWhatItCannotRun) {
+    test::TempDir dir;
+    const std::string data = " --data-dir '" + (dir.path() / "data").string() + "'";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--headless --script '" + dir.path().string() + "'", "it is a directory"},
+        {"--headless --script - --clock 9223372036854775807",
+         "--clock needs a whole number from 0 to 253402300799"},
+        {"--headless --script - --clock -1", "--clock needs a whole number from 0"},
+        {"--headless --script - --clock 12x", "--clock needs a whole number"},
+        {"--bench --frames 99999999999", "--frames needs a whole number from 0 to 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = test::runBinary("kellaby", c.args + data, "wait 2000\n", dir.path());
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    const auto latest = test::runBinary(
+        "kellaby", "--headless --script - --clock 253402300799" + data, "wait 2000\n", dir.path());
+    EXPECT_EQ(latest.status, 0) << latest.output;
 }
 
 TEST(Harness, HelpListsEveryOptionAndCommand) {
