@@ -92,7 +92,7 @@ def body(svg, x, y, w, h, r, top, bottom, lip=None, lip_depth=2.5, gloss=0.28, o
 
 
 def disc(svg, cx, cy, r, top, bottom, lip=None, lip_depth=2.0, ring=1.6, gloss=0.32,
-         shadow=True, shadow_opacity=0.35):
+         shadow=True, shadow_opacity=0.35, shadow_blur=None, shadow_dy=None):
     """A round glossy badge."""
     parts = []
     if lip:
@@ -107,7 +107,9 @@ def disc(svg, cx, cy, r, top, bottom, lip=None, lip_depth=2.0, ring=1.6, gloss=0
                             stroke_width=ring, stroke_opacity=0.85))
     attrs = {}
     if shadow:
-        attrs["filter"] = svg.shadow(r * 0.08 + 0.8, r * 0.07 + 0.6, shadow_opacity)
+        blur = r * 0.08 + 0.8 if shadow_blur is None else shadow_blur
+        dy = r * 0.07 + 0.6 if shadow_dy is None else shadow_dy
+        attrs["filter"] = svg.shadow(blur, dy, shadow_opacity)
     return group(parts, **attrs)
 
 
@@ -593,13 +595,13 @@ def qq_arrowscroll(svg, assets):
 
 
 def sound_switch(on):
+    # The lip and the drop shadow end inside the picture with room to spare (about three blur
+    # widths), so the switch is never cut flat at its bottom edge.
     def draw(svg, assets):
-        if on:
-            svg.add(disc(svg, 50, 48, 44, GREEN_TOP, GREEN_BOTTOM, GREEN_LIP, 3.5, 3))
-            svg.add(icon_on(svg, "volume", "outline", 50, 48, 52, 2.4))
-        else:
-            svg.add(disc(svg, 50, 48, 44, GREY_TOP, GREY_BOTTOM, GREY_LIP, 3.5, 3))
-            svg.add(icon_on(svg, "volume-off", "outline", 50, 48, 52, 2.4))
+        top, bottom, lip = (GREEN_TOP, GREEN_BOTTOM, GREEN_LIP) if on else (
+            GREY_TOP, GREY_BOTTOM, GREY_LIP)
+        svg.add(disc(svg, 50, 46, 42, top, bottom, lip, 3.2, 3, shadow_blur=2.4, shadow_dy=2.2))
+        svg.add(icon_on(svg, "volume" if on else "volume-off", "outline", 50, 46, 50, 2.4))
     return draw
 
 

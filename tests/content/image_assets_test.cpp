@@ -1,4 +1,7 @@
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <regex>
@@ -60,6 +63,33 @@ TEST(ImageAssets, EveryListedImageExistsLoadsAndHasItsSize) {
         ASSERT_TRUE(info.has_value()) << img.path << " cannot be loaded";
         EXPECT_EQ(info->pixelW, img.pixelW) << img.path;
         EXPECT_EQ(info->pixelH, img.pixelH) << img.path;
+    }
+}
+
+// The highest alpha (0–255) along the picture's outermost rows and columns, or -1 when the
+// file cannot be read.
+int edgeAlpha(const std::string& path) {
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    if (!raw) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return -1;
+    int most = 0;
+    auto alphaAt = [s](int x, int y) {
+        return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3];
+    };
+    for (int x = 0; x < s->w; ++x) most = std::max({most, +alphaAt(x, 0), +alphaAt(x, s->h - 1)});
+    for (int y = 0; y < s->h; ++y) most = std::max({most, +alphaAt(0, y), +alphaAt(s->w - 1, y)});
+    SDL_FreeSurface(s);
+    return most;
+}
+
+TEST(ImageAssets, SoundSwitchIsDrawnWholeWithItsShadowInsideThePicture) {
+    // A shadow or lip that reaches an edge is cut off there in a straight line.
+    for (const char* name : {"settings_sound_on.png", "settings_sound_off.png"}) {
+        const int alpha = edgeAlpha(std::string(KELLABY_ASSETS_DIR) + "/images/" + name);
+        ASSERT_GE(alpha, 0) << name << " cannot be read";
+        EXPECT_LE(alpha, 2) << name << " is cut off at an edge";
     }
 }
 
