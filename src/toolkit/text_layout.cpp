@@ -67,10 +67,12 @@ std::vector<std::string> layoutRows(Game& game, const std::string& text, const s
 std::vector<std::string> breakLines(const std::string& text, double maxWidth,
                                     const LineMeasure& measure) {
     std::vector<std::string> rows;
-    auto emit = [&rows](std::string& line) {
-        if (!line.empty()) rows.push_back(line);
-        line.clear();
+    auto joinTokens = [](const std::vector<std::string>& tokens) {
+        std::string s;
+        for (const auto& t : tokens) s += t;
+        return s;
     };
+    auto width = [&measure](const std::string& line) { return measure ? measure(line) : 0; };
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -78,26 +80,54 @@ std::vector<std::string> breakLines(const std::string& text, double maxWidth,
         const std::string paragraph = text.substr(start, end - start);
         start = end + 1;
 
+        // The paragraph's rows, each as its tokens.
+        std::vector<std::vector<std::string>> block;
+        std::vector<std::string> current;
         std::string line;
+        auto emit = [&block, &current, &line] {
+            if (!line.empty()) block.push_back(current);
+            current.clear();
+            line.clear();
+        };
         double capacity = 0;
         for (const std::string& token : tokens(paragraph)) {
             std::string candidate = line + token;
             const std::size_t count = charCount(candidate);
             if (static_cast<double>(count) < capacity) {
                 line = std::move(candidate);
+                current.push_back(token);
                 continue;
             }
-            const double width = measure ? measure(candidate) : 0;
-            if (width <= maxWidth) {
+            const double w = width(candidate);
+            if (w <= maxWidth) {
                 line = std::move(candidate);
-                if (width > 0 && count > 0)
-                    capacity = std::floor(0.9 * maxWidth / (width / static_cast<double>(count)));
+                current.push_back(token);
+                if (w > 0 && count > 0)
+                    capacity = std::floor(0.9 * maxWidth / (w / static_cast<double>(count)));
             } else {
-                emit(line);
+                emit();
                 line = token;
+                current.push_back(token);
             }
         }
-        emit(line);
+        emit();
+
+        // A single short word alone on the last row reads as left over: words move down from
+        // the row above for as long as the last row stays no wider than what remains above it,
+        // so neither row grows past the width the row above already had.
+        if (block.size() >= 2 && block.back().size() == 1 &&
+            width(block.back().front()) < maxWidth / 3) {
+            auto& above = block[block.size() - 2];
+            auto& last = block.back();
+            while (above.size() > 1) {
+                const std::string moved = above.back() + joinTokens(last);
+                const std::vector<std::string> rest(above.begin(), above.end() - 1);
+                if (width(moved) > width(joinTokens(rest))) break;
+                last.insert(last.begin(), above.back());
+                above.pop_back();
+            }
+        }
+        for (const auto& r : block) rows.push_back(joinTokens(r));
         if (end == text.size()) break;
     }
     return rows;

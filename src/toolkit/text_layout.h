@@ -19,7 +19,9 @@ using LineMeasure = std::function<double(const std::string& line)>;
 // line feeds (empty ones give nothing); a token is a word plus the whitespace and hyphens after
 // it, so a hyphen stays on the row above. Only candidates whose character count reaches the
 // running capacity estimate are measured. A word wider than `maxWidth` stands alone on a row,
-// overflowing. Never returns an empty row.
+// overflowing. When a paragraph's last row would hold a single word narrower than a third of
+// `maxWidth`, words move down from the row above while the last row stays no wider than what
+// is left above it (a few extra measurements). Never returns an empty row.
 std::vector<std::string> breakLines(const std::string& text, double maxWidth,
                                     const LineMeasure& measure);
 

@@ -55,6 +55,40 @@ TEST(LineBreaking, RowsFollowTheBreakingRule) {
     }
 }
 
+TEST(LineBreaking, ALoneShortLastWordTakesCompanyFromTheRowAbove) {
+    struct Case {
+        std::string text;
+        double maxWidth;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        // "time." alone would be 50 of 300: words move down until the last row would outgrow
+        // the row above.
+        {"Need more hints? Tap here any time.", 300, {"Need more hints? Tap ", "here any time."}},
+        // Each paragraph is balanced on its own.
+        {"Tap here any time.\nNeed more hints? Tap here any time.",
+         300,
+         {"Tap here any time.", "Need more hints? Tap ", "here any time."}},
+        // Only the last two rows share: the first keeps what it had.
+        {"aaaa bbbb cccc dddd ee ff ggg h", 100, {"aaaa bbbb ", "cccc dddd ", "ee ff ", "ggg h"}},
+        // Moving "three " down would make the last row the wider one: "four" stays alone.
+        {"one two three four", 140, {"one two three ", "four"}},
+        // A last word of a third of the width or more is not lone enough to move anything.
+        {"aaa bbb ccc dddd", 120, {"aaa bbb ccc ", "dddd"}},
+        // A row above that is one overflowing word has nothing to give.
+        {"supercalifragilistic a", 50, {"supercalifragilistic ", "a"}},
+        // Two words on the last row are left as they are.
+        {"aaaa bbbb cccc dd ee", 150, {"aaaa bbbb cccc ", "dd ee"}},
+    };
+    for (const auto& c : cases) {
+        FixedWidth m;
+        const auto rows = breakLines(c.text, c.maxWidth, std::ref(m));
+        EXPECT_EQ(joined(rows), joined(c.rows)) << "text \"" << c.text << "\" at " << c.maxWidth;
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(m(rows.back()), c.maxWidth) << c.text;
+    }
+}
+
 TEST(LineBreaking, MeasuresOnlyWhenTheEstimatedCapacityIsReached) {
     struct Case {
         std::string name;
@@ -116,6 +150,32 @@ TEST_F(WrappedTextTest, RowsArePaddedSpacedAndCentredOnTheGroupOrigin) {
     const Rect b = g->contentBounds();
     EXPECT_NEAR(b.x + b.w / 2, 0, 0.01);
     EXPECT_NEAR(b.y + b.h / 2, 0, 0.01);
+}
+
+TEST_F(WrappedTextTest, TheGamesTextsEndWithoutALoneWordInTheAppFont) {
+    // Texts that used to end in "… any / time." and "… level / bonus!" at the sizes and widths
+    // of the screens that show them.
+    struct Case {
+        std::string text;
+        double size, maxWidth;
+    };
+    const std::vector<Case> cases = {
+        {"Need more hints? Tap here any time.", 24, 280},
+        {"10 more words to the next level bonus!", 24, 280},
+    };
+    for (const auto& c : cases) {
+        NodePtr g = autoWrappedText(game(), c.text, "Boogaloo-Regular", c.size,
+                                    Color::rgb(255, 255, 255), c.maxWidth, false, 32);
+        ASSERT_TRUE(g);
+        ASSERT_GE(g->numChildren(), 2u) << c.text;
+        auto* last = dynamic_cast<TextNode*>(g->child(g->numChildren() - 1).get());
+        ASSERT_TRUE(last);
+        std::string words = last->text();
+        words.erase(0, words.find_first_not_of(' '));
+        words.erase(words.find_last_not_of(' ') + 1);
+        EXPECT_NE(words.find(' '), std::string::npos) << c.text << ": last row \"" << words << "\"";
+        for (const auto& row : g->children()) EXPECT_LE(row->width(), c.maxWidth + 20) << c.text;
+    }
 }
 
 TEST_F(WrappedTextTest, LeftAlignedRowsShareTheirLeftEdge) {
