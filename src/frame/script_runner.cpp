@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
 #include "platform/atomic_file.h"
+#include "storage/player_store.h"
 
 namespace kb {
 
@@ -26,6 +28,7 @@ const char* scriptHelp() {
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
            "  tree FILE                write the display list and open alerts as text\n"
+           "  state FILE               write the player's stored stock and progress as text\n"
            "  quit                     stop the script\n";
 }
 
@@ -101,6 +104,35 @@ void writeTree(Game& game, const std::string& path, const ScriptOutput& output) 
     writeOutput(output, path, out.str());
 }
 
+// The stored stock and progress as "name=value" lines, read from the store as the game reads
+// them (so a driver can check what survived a crash without knowing the stored form).
+void writeState(Game& game, const std::string& path, const ScriptOutput& output) {
+    std::ostringstream text;
+    text << "language=" << game.language << '\n';
+    if (game.db) {
+        PlayerStore& db = *game.db;
+        text << "coins=" << db.getCoins() << "\nbombs=" << db.getBombs()
+             << "\nreveals=" << db.getReveals() << '\n';
+        for (const std::string& category : game.options.categories) {
+            text << "score_" << category << '=' << db.getScore(category) << '\n'
+                 << "completedscore_" << category << '=' << db.getCompletedScore(category) << '\n'
+                 << "completedscorebonus_" << category << '=' << db.getBonusCompletedScore(category)
+                 << '\n';
+        }
+    }
+    if (output) {
+        writeOutput(output, path, text.str());
+        return;
+    }
+    // Complete before it appears under its name, so a driver polling for it never reads half;
+    // no flush to disk, so the driver's count of the game's own disk flushes stays the same.
+    const std::string part = path + ".part";
+    writeOutput(output, part, text.str());
+    std::error_code error;
+    std::filesystem::rename(part, path, error);
+    if (error) throw Bad{"cannot write " + path};
+}
+
 // Runs one command; returns false for quit.
 bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
          const ScriptOutput& output) {
@@ -169,6 +201,9 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
     } else if (c == "tree") {
         arity(w, 1);
         writeTree(game, w[1], output);
+    } else if (c == "state") {
+        arity(w, 1);
+        writeState(game, w[1], output);
     } else if (c == "quit") {
         return false;
     } else {
