@@ -3,8 +3,14 @@
 # runs alternated. The peer programs live outside this repository (PEER_BENCH, by default the
 # shared bench folder beside the checkout); this script only points them at our binary.
 #   bench/run.sh [frames|startup|summary|all]     results: $OUT/results/summary.md
+#   bench/run.sh killsoak                         counts of a 1,000-kill soak (KILLS=…)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The kill soak needs no peer: a thousand SIGKILLs of the release build while it plays.
+if [ "${1:-}" = killsoak ]; then
+  exec python3 "$top/tests/kill_soak.py" --binary "${KELLABY:-$top/build/release/kellaby}" \
+    --kills "${KILLS:-1000}" --flush-kills "${FLUSH_KILLS:-100}"
+fi
 PEER_BENCH=${PEER_BENCH:-$top/../shared/bench}
 if [ ! -x "$PEER_BENCH/run.sh" ] && [ ! -f "$PEER_BENCH/run.sh" ]; then
   echo "peer benchmark not found at $PEER_BENCH (set PEER_BENCH)" >&2
@@ -24,5 +30,5 @@ case $step in
     bash "$PEER_BENCH/run.sh" summary
     echo "cores: $(nproc)"
     cat "$OUT/results/summary.md" ;;
-  *) echo "usage: bench/run.sh [frames|startup|summary|all]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [frames|startup|summary|all|killsoak]" >&2; exit 2 ;;
 esac

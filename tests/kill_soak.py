@@ -103,7 +103,7 @@ class Soak:
             "flush kills that left the solve whole": 0,
             "stores checked": 0,
             "level ends crossed": 0,
-            "fresh starts": 0,
+            "passes from position 12": 0,
             "highest position": 1,
         }
         self.env = dict(os.environ)
@@ -146,6 +146,7 @@ class Soak:
             if (s["score"], s["completed"], s["bonus"]) != (n + 1,) * 3:
                 raise Broken(f"reference run: after solving {n} found {s}")
             self.expected_stock[n + 1] = s["stock"]
+        self.run(self.work / "at-12", play_script(1, 11, self.fresh_states("at-12")), "at-12")
         if self.expected_stock[16] == self.expected_stock[15]:
             raise Broken("reference run: the level end at 15 paid nothing; the soak would prove nothing")
 
@@ -181,6 +182,11 @@ class Soak:
         if left:
             raise Broken(f"{what}: temporary files left after a start: {left}")
 
+    def note_progress(self, before, after):
+        """Counts the level ends the committed position has moved past."""
+        self.counts["level ends crossed"] += sum(1 for end in (15, 30) if before <= end < after)
+        self.counts["highest position"] = max(self.counts["highest position"], after)
+
     def check_state(self, state, committed, what):
         positions = (state["score"], state["completed"], state["bonus"])
         if len(set(positions)) != 1:
@@ -192,7 +198,6 @@ class Soak:
             raise Broken(f"{what}: at bonus position {state['bonus']} the stock (reveals, bombs, "
                          f"coins) is {state['stock']}, the uninterrupted game has {expected}")
         self.counts["stores checked"] += 1
-        self.counts["highest position"] = max(self.counts["highest position"], state["score"])
 
     def launch(self, data_dir, script, name):
         script_file = self.work / f"{name}.script"
@@ -215,9 +220,11 @@ class Soak:
             states = self.fresh_states("soak")
             position = committed
             if position > LAST_POSITION:
+                # Again from just before the first level end, where the kills matter most.
                 shutil.rmtree(data)
-                self.counts["fresh starts"] += 1
-                committed = position = 1
+                shutil.copytree(self.work / "at-12", data)
+                self.counts["passes from position 12"] += 1
+                committed = position = 12
             last = min(LAST_POSITION, position + self.random.randint(0, 4))
             process = self.launch(data, play_script(position, last, states), "soak")
             if self.random.random() < 0.2:
@@ -236,28 +243,27 @@ class Soak:
                     state = read_state(start)
                     self.check_no_temporary_files(data, what)
                     self.check_state(state, committed, what)
+                    self.note_progress(committed, state["score"])
                     committed = state["score"]
                 span = self.seconds_per_puzzle * (last - position + 1) * 1.2
                 time.sleep(self.random.uniform(0, span))
                 self.counts["kills during play"] += 1
-            before = committed
             self.kill(process)
             self.check_files(data, what)
-            committed = self.count_level_ends(states, before, committed, what)
+            committed = self.take_in(states, committed, what)
         # The last kill is checked by one more start.
         states = self.fresh_states("soak")
         self.run(data, "wait 700\nstate " + str(states / "start.txt") + "\nquit\n", "soak-final")
         self.check_no_temporary_files(data, "after the last random kill")
         self.check_state(read_state(states / "start.txt"), committed, "after the last random kill")
 
-    def count_level_ends(self, states, before, committed, what):
-        """Takes in the states the killed run wrote after its solves; returns the highest
-        committed position they prove."""
+    def take_in(self, states, committed, what):
+        """Checks the states the killed run wrote after its solves; returns the highest
+        position they prove committed."""
         for path in sorted(states.glob("[0-9]*.txt"), key=lambda p: int(p.stem)):
             state = read_state(path)
             self.check_state(state, committed, what)
-            if state["bonus"] - 1 in (15, 30) and state["bonus"] > before:
-                self.counts["level ends crossed"] += 1
+            self.note_progress(committed, state["score"])
             committed = max(committed, state["score"])
         return committed
 
@@ -291,32 +297,39 @@ class Soak:
                 calls.append((call, seen[call]))
         return calls, ""
 
-    # The disk flushes of a run that solves the level end at 15, each one a kill: those of the
-    # solve and after it first, then those of start-up, up to `budget`.
+    # The disk flushes of runs that solve a level end, each one a kill: those of the solve and
+    # after it first, then those of start-up; the level end at 15 first, then the one at 30,
+    # up to `budget`.
     def flush_kills(self, budget):
         if shutil.which("strace") is None:
             print("kill soak: strace is missing; no kills at disk flushes", file=sys.stderr)
             return
-        base = self.work / "at-15"
+        for end in (15, 30):
+            if budget <= 0:
+                return
+            budget -= self.flush_kills_at(end, budget)
+
+    def flush_kills_at(self, end, budget):
+        base = self.work / f"at-{end - 1}"
         shutil.rmtree(base, ignore_errors=True)
-        self.run(base, play_script(1, 14, self.fresh_states("at-15")), "at-15")
+        self.run(base, play_script(1, end - 1, self.fresh_states("base")), "base")
         startup, error = self.flushes(base, "wait 700\nquit\n", "flush-startup")
-        script = play_script(15, 15, self.fresh_states("flush"), start_state=False)
+        script = play_script(end, end, self.fresh_states("flush"), start_state=False)
         calls, error = self.flushes(base, script, "flush") if startup is not None else (None, error)
         if calls is None:
             print("kill soak: strace cannot trace here; no kills at disk flushes: " + error,
                   file=sys.stderr)
-            return
-        self.counts["disk flushes in a level-end run"] = len(calls)
-        self.counts["of them after start-up"] = len(calls) - len(startup)
+            return budget
+        self.counts[f"disk flushes in a run solving {end}"] = len(calls)
+        self.counts[f"  of them after start-up, solving {end}"] = len(calls) - len(startup)
         order = list(range(len(startup), len(calls))) + list(range(len(startup)))
         script_file = self.work / "flush.script"
         script_file.write_text(script)
         data = self.work / "flush"
-        unsolved = self.expected_stock[15]
+        unsolved = self.expected_stock[end]
         for index in order[:budget]:
             call, count = calls[index]
-            what = f"kill at disk flush {index + 1} of {len(calls)} ({call} {count})"
+            what = f"kill at disk flush {index + 1} of {len(calls)} solving {end} ({call} {count})"
             shutil.rmtree(data, ignore_errors=True)
             shutil.copytree(base, data)
             done = self.traced(data, script_file, inject=f"inject={call}:signal=KILL:when={count}")
@@ -330,13 +343,14 @@ class Soak:
                      "flush-check")
             self.check_no_temporary_files(data, what)
             state = read_state(states / "start.txt")
-            self.check_state(state, 15, what)
-            if state["score"] == 15 and state["stock"] == unsolved:
+            self.check_state(state, end, what)
+            if state["score"] == end and state["stock"] == unsolved:
                 self.counts["flush kills that left the solve undone"] += 1
-            elif state["score"] == 16:
+            elif state["score"] == end + 1:
                 self.counts["flush kills that left the solve whole"] += 1
             else:
                 raise Broken(f"{what}: found {state}")
+        return min(budget, len(order))
 
 
 def main():
@@ -355,7 +369,8 @@ def main():
     started = time.monotonic()
     try:
         soak.reference()
-        soak.flush_kills(max(1, args.flush_kills))
+        if args.flush_kills > 0:
+            soak.flush_kills(args.flush_kills)
         soak.random_kills(max(0, args.kills - soak.counts["kills"]))
     except (Broken, KeyError, FileNotFoundError, ValueError, subprocess.TimeoutExpired) as broken:
         print(f"kill soak FAILED (seed {seed}, work directory kept: {work}): {broken}",
