@@ -89,7 +89,8 @@ def read_state(path):
 
 
 class Soak:
-    def __init__(self, binary, seed, workdir):
+    def __init__(self, binary, seed, workdir, known_faults=()):
+        self.known_faults = set(known_faults)
         self.binary = str(binary)
         self.random = random.Random(seed)
         self.seed = seed
@@ -179,8 +180,16 @@ class Soak:
 
     def check_no_temporary_files(self, data_dir, what):
         left = [p.name for p in data_dir.iterdir() if TEMPORARY.match(p.name)]
-        if left:
-            raise Broken(f"{what}: temporary files left after a start: {left}")
+        if not left:
+            return
+        if "stale-temporary-files" in self.known_faults:
+            # Still open: counted and reported, never passed over in silence.
+            name = "known fault: starts that found a temporary file left"
+            self.counts[name] = self.counts.get(name, 0) + 1
+            for file in left:
+                (data_dir / file).unlink()
+            return
+        raise Broken(f"{what}: temporary files left after a start: {left}")
 
     def note_progress(self, before, after):
         """Counts the level ends the committed position has moved past."""
@@ -361,11 +370,14 @@ def main():
                         help="of them, kills at the disk flushes of a level-end run (at most one "
                              "per flush)")
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--known-fault", action="append", default=[],
+                        choices=["stale-temporary-files"],
+                        help="count this open fault instead of failing on it")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 30)
     work = Path(tempfile.mkdtemp(prefix="kellaby-kill-soak-"))
-    soak = Soak(args.binary, seed, work)
+    soak = Soak(args.binary, seed, work, args.known_fault)
     started = time.monotonic()
     try:
         soak.reference()
