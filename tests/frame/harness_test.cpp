@@ -9,8 +9,8 @@
 #include <string>
 
 #include "helpers/headless_game.h"
-#include "helpers/tiny_content.h"
 #include "helpers/run_binary.h"
+#include "helpers/tiny_content.h"
 #include "platform/atomic_file.h"
 
 namespace kb {
@@ -242,7 +242,7 @@ TEST(Harness, HelpListsEveryOptionAndCommand) {
                              "--events-out",    "--sounds-out", "--urls-out", "--bench",
                              "--tool",          "wait MS",      "tap X Y",    "drag",
                              "key NAME",        "text STRING",  "suspend",    "alert N",
-                             "screenshot FILE", "tree FILE",    "quit"})
+                             "screenshot FILE", "tree FILE",    "state FILE", "quit"})
         EXPECT_NE(r.output.find(word), std::string::npos) << word;
     BinaryRun bad = runBinary("kellaby", "--no-such-option", "", dir.path());
     EXPECT_EQ(bad.status, 2);
