@@ -73,12 +73,14 @@ AnswerPosition* AnswerRow::leftmostEmpty() const {
     return nullptr;
 }
 
-void placeRow(Node& row, size_t count, double centreX, double y, double maxWidth) {
+void placeRow(Node& row, size_t count, double centreX, double y, double maxWidth,
+              double itemWidth) {
     if (count == 0) {
         row.x = centreX, row.y = y;
         return;
     }
-    const double width = kPitch * static_cast<double>(count);
+    // What is drawn reaches from the first item's left edge to the last one's right edge.
+    const double width = kPitch * static_cast<double>(count - 1) + itemWidth;
     const double scale = width > maxWidth ? maxWidth / width : 1.0;
     const double middle = kFirstX + kPitch * static_cast<double>(count - 1) / 2;
     row.xScale = row.yScale = scale;

@@ -73,8 +73,11 @@ std::shared_ptr<AnswerRow> createAnswerRow(Game& game, const std::vector<std::st
                                            double centreX = 160, double y = kRowY,
                                            double maxWidth = kRowMaxWidth);
 
-// Places a row of `count` items laid out from x = 8 at a 36-point pitch: scales it uniformly
-// to fit `maxWidth` and centres it at (centreX, y). Shared with the win panel's word.
-void placeRow(Node& row, size_t count, double centreX, double y, double maxWidth);
+// Places a row of `count` items laid out from x = 8 at a 36-point pitch, each drawn
+// `itemWidth` wide about its place (the positions: 36; letter tiles: 41): scales it uniformly
+// so the drawn row fits `maxWidth` and centres it at (centreX, y). Shared with the win panel's
+// word.
+void placeRow(Node& row, size_t count, double centreX, double y, double maxWidth,
+              double itemWidth = kPositionSize);
 
 }  // namespace kb

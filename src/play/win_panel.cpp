@@ -172,7 +172,8 @@ void buildPraise(Game& game, WinPanel& panel, QuestionScreen& screen, std::minst
         t.to.yScale = 1;
         game.timer().to(tile, t);
     }
-    placeRow(*row, screen.wordArray.size(), cx, 180, kTextWidth);
+    // The tiles are wider than their pitch: the row is fitted by what it draws.
+    placeRow(*row, screen.wordArray.size(), cx, 180, kTextWidth, kTileSize);
     panel.wordTiles = row;
 }
 

@@ -252,6 +252,35 @@ TEST_F(WinPanelTest, ShareRewardArrivesAfter500MsEvenAfterNextWord) {
     EXPECT_EQ(countSound("ka_ching"), 1u);
 }
 
+TEST_F(WinPanelTest, WordTilesFitTheirWidthAsDrawn) {
+    // Tiles are 41 points on a 36-point pitch: a row of n tiles draws 36 × (n − 1) + 41 points.
+    struct Case {
+        std::string word;
+        double width;  // as drawn, once the tiles have grown
+    };
+    const std::vector<Case> cases = {
+        {"apple", 36 * 4 + 41},
+        {"seasons", 256},  // 257 points unshrunk: one too many
+        {"apple tree", 256},
+        {"strawberries", 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        db().updateScore("arcade", 20);
+        show(c.word, 20);
+        std::string letters = c.word;
+        std::erase(letters, ' ');
+        type(letters);
+        headless().wait(40.0 * static_cast<double>(c.word.size()) + 800 + 3000);
+        auto p = std::dynamic_pointer_cast<WinPanel>(screen().winGroup.lock());
+        ASSERT_TRUE(p);
+        const Rect b = p->wordTiles.lock()->contentBounds();
+        EXPECT_NEAR(b.w, c.width, 0.01);
+        EXPECT_NEAR(b.x + b.w / 2, 160, 0.01);
+        screen_->removeSelf();
+    }
+}
+
 class WinPanelShortScreenTest : public PlayFixture {
   protected:
     WinPanelShortScreenTest() : PlayFixture(HeadlessOptions{.device = "iphone4"}) {}
