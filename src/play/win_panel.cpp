@@ -26,6 +26,7 @@ namespace kb {
 namespace {
 
 constexpr double kTextWidth = 256;  // 80 % of the canvas width
+constexpr double kBonusGap = 4;     // between the word tiles and the bonus row under them
 
 std::string text(Game& game, const std::string& key) {
     return game.lang ? game.lang->get(key) : key;
@@ -216,7 +217,12 @@ void buildBonusRow(Game& game, WinPanel& panel, Node& section, const LevelBonus&
         groups[0]->x = cx - 20 - b.w;
         groups[1]->x = cx + 6;
     }
-    (void)panel;
+    // Centred at y = 220 the 64-point icons reach into the solved word's tiles above: the row
+    // moves down just far enough to leave a small gap under them.
+    if (auto tiles = panel.wordTiles.lock(); tiles && tiles->numChildren() > 0) {
+        const double tilesBottom = tiles->y + tiles->yScale * kTileSize / 2;
+        row->y = std::max(row->y, tilesBottom + kBonusGap - ownBounds(*row).y);
+    }
 }
 
 void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "content/lang.h"
+#include "helpers/layout_checks.h"
 #include "helpers/play_fixture.h"
+#include "helpers/play_script.h"
 #include "play/top_bar.h"
 #include "play/win_panel.h"
 #include "storage/log_capture.h"
@@ -280,6 +282,52 @@ TEST_F(WinPanelTest, WordTilesFitTheirWidthAsDrawn) {
         screen_->removeSelf();
     }
 }
+
+// A level-end panel in each language, with the language's own word at position 15: nothing on
+// it runs into its neighbour.
+class WinPanelLayout : public PlayFixture, public ::testing::WithParamInterface<std::string> {
+  protected:
+    WinPanelLayout() : PlayFixture(HeadlessOptions{.locale = GetParam()}) {}
+};
+
+TEST_P(WinPanelLayout, LevelEndPanelElementsStandClearOfEachOther) {
+    ASSERT_EQ(game().language, GetParam());
+    const auto puzzle = shippedCatalogue(GetParam()).lookup("arcade", 15, GetParam());
+    ASSERT_TRUE(puzzle && puzzle->record);
+    const std::string word = puzzle->record->word;
+    db().updateScore("arcade", 15);
+    getRankValues(game());
+    show(word, 15);
+    type(word);
+    headless().wait(40.0 * static_cast<double>(screen().wordArray.size()) + 800 + 3000);
+    auto panel = std::dynamic_pointer_cast<WinPanel>(screen().winGroup.lock());
+    ASSERT_TRUE(panel);
+    Node* bonusRow = firstNamed(*panel, "bonusrow");
+    ASSERT_TRUE(bonusRow) << "no level bonus shown";
+    ASSERT_TRUE(panel->shareText.lock());
+    auto share = std::dynamic_pointer_cast<NiceButton>(panel->shareButton.lock());
+    ASSERT_TRUE(share);
+
+    const Rect praise = panel->headline.lock()->contentBounds();
+    const Rect tiles = panel->wordTiles.lock()->contentBounds();
+    const Rect bonus = bonusRow->contentBounds();
+    const Rect text = panel->shareText.lock()->contentBounds();
+    const double buttonTop = share->y - share->buttonHeight / 2;
+    // Top to bottom, each ends before the next begins.
+    const std::vector<std::pair<std::string, Rect>> column = {
+        {"praise", praise}, {"word tiles", tiles}, {"bonus row", bonus}, {"share text", text}};
+    for (size_t i = 0; i + 1 < column.size(); ++i)
+        EXPECT_LE(bottomOf(column[i].second), column[i + 1].second.y + 1e-6)
+            << column[i].first << " " << describe(column[i].second) << " runs into "
+            << column[i + 1].first << " " << describe(column[i + 1].second);
+    EXPECT_LE(bottomOf(text), buttonTop) << "share text " << describe(text);
+    // The row keeps its place where nothing is in the way, and otherwise moves no further than
+    // the gap under the tiles.
+    EXPECT_LE(bonus.y, std::max(188.0, bottomOf(tiles) + 4) + 0.01) << describe(bonus);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, WinPanelLayout, ::testing::ValuesIn(allLanguages()),
+                         [](const auto& info) { return info.param; });
 
 class WinPanelShortScreenTest : public PlayFixture {
   protected:
