@@ -22,6 +22,7 @@ class LoopbackServer {
     // Binds a free port and serves from a thread; returns false when no port could be bound.
     bool start() {
         server.set_tcp_nodelay(true);
+        server.set_keep_alive_timeout(1);  // so stop() does not wait on idle connections
         port = server.bind_to_any_port("127.0.0.1");
         if (port <= 0) return false;
         thread_ = std::thread([this] { server.listen_after_bind(); });
