@@ -209,12 +209,19 @@ bool Runtime::pumpEvents() {
                     toggleFullscreen();
                     break;
                 }
-                if (typesText(e.key.keysym)) break;
-                stage_->key(KeyEvent{k, ""});
+                const bool repeat = e.key.repeat != 0;
+                // Text input carries no repeat mark of its own: it comes right after the key
+                // press that typed it, so it takes that press's mark.
+                if (typesText(e.key.keysym)) {
+                    textRepeats_ = repeat;
+                    break;
+                }
+                stage_->key(KeyEvent{k, "", repeat});
                 break;
             }
             case SDL_TEXTINPUT:
-                stage_->key(KeyEvent{"", e.text.text});
+                stage_->key(KeyEvent{"", e.text.text, textRepeats_});
+                textRepeats_ = false;
                 break;
             default:
                 break;

@@ -81,6 +81,7 @@ class Runtime {
     std::unique_ptr<Audio> audio_;
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;
+    bool textRepeats_ = false;  // the last key press that types text was a held key's repeat
 };
 
 }  // namespace kb

@@ -12,9 +12,11 @@
 namespace kb {
 
 // A physical key press (name: "a", "backspace", "return", "escape", "f11", …) or typed text.
+// A held key arrives again and again with `repeat` set, as the system's key repeat sends it.
 struct KeyEvent {
     std::string key;   // empty for text input
     std::string text;  // UTF-8 text typed (text input), empty for key presses
+    bool repeat = false;
 };
 using KeyListener = std::function<bool(const KeyEvent&)>;
 using KeyListenerId = uint64_t;

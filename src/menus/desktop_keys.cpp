@@ -80,6 +80,9 @@ bool takeBackOne(Game& game) {
 }  // namespace
 
 bool routeDesktopKey(Game& game, const KeyEvent& e) {
+    // A held key acts once: one letter, one Escape, one next word. Only Backspace repeats, so
+    // a held Backspace clears the row as it would in a text field.
+    if (e.repeat && e.key != "backspace") return false;
     if (e.key.empty()) {
         bool any = false;
         for (const std::string& ch : utf8Chars(e.text))

@@ -13,7 +13,8 @@ namespace kb {
 
 struct Game;
 
-// Routes one key event; true when it did something.
+// Routes one key event; true when it did something. A repeat of a held key does nothing,
+// except for Backspace.
 bool routeDesktopKey(Game& game, const KeyEvent& e);
 
 // Installs the router as a key listener owned by `owner` (it goes when the owner is removed).

@@ -185,6 +185,36 @@ TEST_F(KeysOnAScreenTest, BackspaceTakesTheRightmostLetterThatIsNotLocked) {
     EXPECT_EQ(countSound("tileback"), 2u);
 }
 
+// Holding a key sends its press again and again, as key and as text; the letter is placed
+// once. Backspace is the one key whose repeats count: held, it clears the row.
+TEST_F(KeysOnAScreenTest, AHeldKeyPlacesOneLetterButAHeldBackspaceRepeats) {
+    show("apple");
+    auto held = [this](KeyEvent e) {
+        e.repeat = true;
+        const bool used = game().stage().key(e);
+        headless().wait(0);
+        return used;
+    };
+    EXPECT_TRUE(text("p"));
+    for (int i = 0; i < 3; ++i) {
+        held(KeyEvent{"p", ""});
+        held(KeyEvent{"", "p"});
+        held(KeyEvent{"", "P"});
+    }
+    EXPECT_EQ(rowText(), "p____");
+    EXPECT_EQ(countSound("tile_pressed"), 1u);
+    // A new press of the same letter is a letter again.
+    EXPECT_TRUE(key("p"));
+    EXPECT_TRUE(text("l"));
+    ASSERT_EQ(rowText(), "ppl__");
+    EXPECT_TRUE(key("backspace"));
+    EXPECT_TRUE(held(KeyEvent{"backspace", ""}));
+    EXPECT_EQ(rowText(), "p____");
+    EXPECT_TRUE(held(KeyEvent{"backspace", ""}));
+    EXPECT_FALSE(held(KeyEvent{"backspace", ""}));
+    EXPECT_EQ(rowText(), "_____");
+}
+
 TEST_F(KeysOnAScreenTest, ALetterPressesTheFirstVisibleKeyInKeyboardOrder) {
     show("apple");
     std::vector<std::shared_ptr<LetterKey>> ps;
