@@ -31,7 +31,7 @@ TweenParams ease(double ms, Easing e, std::function<void()> done = {}) {
 // The status text with its placeholders filled in.
 std::string statusText(Game& game, const RankValues& v) {
     const std::string rankName = game.lang->get("bar_rank_" + std::to_string(v.currentRank));
-    return fillPlaceholders(game.lang->get("bar_status"), {{"XQUESTIONSX", v.currentObjectNo},
+    return fillPlaceholders(game.lang->get("bar_status"), {{"XQUESTIONSX", v.shownObjectNo},
                                                            {"XQUESTIONSTOTALX", v.totalObjectsNo},
                                                            {"XRANKX", rankName},
                                                            {"XLEVELX", v.currentLevel},
@@ -143,7 +143,7 @@ void RankBar::buildLevelCaption() {
 }
 
 void RankBar::buildObjectNo() {
-    auto t = newText(game_.res(), nullptr, std::to_string(values_->currentObjectNo), 0, 0,
+    auto t = newText(game_.res(), nullptr, std::to_string(values_->shownObjectNo), 0, 0,
                      game_.options.headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
     t->name = "rankbar.objectno";

@@ -30,6 +30,8 @@ RankValues computeRankValues(const std::map<int, int>& rankLevels, int currentOb
     RankValues v;
     v.totalObjectsNo = totalObjectsNo;
     v.currentObjectNo = std::max(1, currentObjectNo);
+    v.shownObjectNo =
+        totalObjectsNo > 0 ? std::min(v.currentObjectNo, totalObjectsNo) : v.currentObjectNo;
     auto threshold = [&](int rank) {
         if (rank == 0) return 1;
         auto it = rankLevels.find(rank);

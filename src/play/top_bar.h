@@ -28,6 +28,9 @@ struct RankValues {
     int totalLevels = 0;         // the same span
     int levelsNeeded = 0;        // puzzles left until the next rank, counting the current one
     int rankBarScale = 0;        // meter fill in whole percent
+    // The puzzle number the bar shows: once all are solved it stays on the last puzzle, so it
+    // never reads one more than the category holds.
+    int shownObjectNo = 1;
 };
 
 // Pure rank computation. `rankLevels` maps rank i >= 1 to the puzzle number it starts at (rank

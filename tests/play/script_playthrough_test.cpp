@@ -121,7 +121,8 @@ TEST(ScriptedPlay, WholeCategoryInFrenchReachesTheCompletedPanel) {
     EXPECT_EQ(timesOf(run.events, "game_completedGategory_arcade").size(), 1u);
     EXPECT_EQ(timesOf(run.sounds, "final_screen").size(), 1u);
     EXPECT_NE(run.tree.find("name=\"completedpanel\""), std::string::npos);
-    EXPECT_NE(run.tree.find("name=\"rankbar.objectno\" text=\"200\""), std::string::npos);
+    // Every puzzle solved: the bar still names the last one, never one past the end.
+    EXPECT_NE(run.tree.find("name=\"rankbar.objectno\" text=\"199\""), std::string::npos);
 }
 
 }  // namespace

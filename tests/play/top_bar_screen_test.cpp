@@ -132,6 +132,37 @@ TEST_F(BarFixture, StatusTextFillsEveryPlaceholderAndLeavesPlainTextAlone) {
     }
 }
 
+// Solving the last puzzle moves the stored position past the end; the bar goes on naming the
+// last puzzle (caption and status box), while rank and meter follow the stored position.
+TEST_F(BarFixture, AfterTheLastPuzzleTheBarShowsTheLastPuzzlesNumber) {
+    playFrom(199);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "199");
+    game.db->updateScore("arcade", 200);
+    updateRankBar(game);
+    g.wait(1600);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "199");
+    EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(12));
+    EXPECT_EQ(game.options.currentRank, 12);
+
+    // Coming back to the finished category shows the same.
+    game.lang->languages[game.language]["bar_status"] = "XQUESTIONSX/XQUESTIONSTOTALX";
+    playFrom(200);
+    EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "199");
+    topBar(game)->rankBar()->showStatusBox();
+    Node* status = findShown(g, "rankbar.status");
+    ASSERT_NE(status, nullptr);
+    bool named = false;
+    std::vector<Node*> stack{status};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (auto* t = dynamic_cast<TextNode*>(n))
+            named = named || t->text().find("199/199") != std::string::npos;
+        for (auto& c : n->children()) stack.push_back(c.get());
+    }
+    EXPECT_TRUE(named) << "the status box names puzzle 199 of 199";
+}
+
 TEST_F(BarFixture, CloseButtonTakesTheLeftPlaceAndGivesBackTheModesButton) {
     auto shown = [&](const char* n) {
         Node* b = findShown(g, n);

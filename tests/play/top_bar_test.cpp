@@ -54,9 +54,15 @@ TEST(RankValuesTest, LastPuzzlesOfTheShippedCatalogue) {
     EXPECT_EQ(v.currentRank, 11);
     EXPECT_EQ(v.currentLevel, 50);
     EXPECT_EQ(v.levelsNeeded, 1);
+    EXPECT_EQ(v.shownObjectNo, 199);
     v = computeRankValues(levels, 200, 199);
     EXPECT_EQ(v.currentRank, 12);
     EXPECT_EQ(v.currentLevel, 1);
+    // All solved: the number shown stays on the last puzzle, the rank moves on.
+    EXPECT_EQ(v.currentObjectNo, 200);
+    EXPECT_EQ(v.shownObjectNo, 199);
+    // Without a catalogue there is no last puzzle to stop at.
+    EXPECT_EQ(computeRankValues(levels, 5, 0).shownObjectNo, 5);
 }
 
 TEST(RankValuesTest, ScoreBelowOneCountsAsOne) {
