@@ -73,7 +73,12 @@ void CategoryView::nextQuestion() {
     NodePtr old = q.lock();
     prev = old;
     q = screen;
-    animateSlides(game, old, screen, "left");
+    // The first screen rides in with the view itself, which slides in from the right; a slide
+    // of its own inside the moving view would add a second overshoot to the view's.
+    if (old)
+        animateSlides(game, old, screen, "left");
+    else
+        screen->x = 0;
 }
 
 std::shared_ptr<CategoryView> showCategory(Game& game, const ShowCategoryOptions& opt) {

@@ -58,6 +58,32 @@ TEST_F(FlowFixture, FreshProgressOpensPuzzleOneWithItsEvents) {
     EXPECT_NEAR(screen()->x + view()->x, 0, 1e-6);
 }
 
+// The play button slides the category view in with one back ease: the first puzzle comes with
+// it, so the picture overshoots once (a tenth of the canvas), not by the sum of two slides.
+TEST_F(FlowFixture, TheFirstPuzzleArrivesWithTheViewInOneSlide) {
+    tapNamed(g, "mainmenu.play");
+    ASSERT_NE(screen(), nullptr);
+    const double sw = game.device.sw;
+    double leftmost = sw;
+    for (int frame = 0; frame < 32; ++frame) {
+        g.wait(1000.0 / 60);
+        ASSERT_NE(screen(), nullptr);
+        EXPECT_DOUBLE_EQ(screen()->x, 0) << "frame " << frame;
+        leftmost = std::min(leftmost, view()->x + screen()->x);
+    }
+    EXPECT_LT(leftmost, 0);  // the view's own overshoot is still there
+    EXPECT_GT(leftmost, -0.11 * sw);
+    EXPECT_NEAR(view()->x + screen()->x, 0, 1e-6);
+
+    // From puzzle to puzzle the screens still slide inside the resting view.
+    game.db->updateScore("arcade", 2);
+    game.options.nextQuestion();
+    EXPECT_DOUBLE_EQ(screen()->x, sw);
+    g.wait(520);
+    EXPECT_DOUBLE_EQ(screen()->x, 0);
+    EXPECT_EQ(screen()->params.number, 2);
+}
+
 TEST_F(FlowFixture, StoredScoreDecidesTheScreen) {
     game.db->updateScore("arcade", total, true);
     play();
