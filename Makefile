@@ -1,5 +1,5 @@
 # Entry points a developer types. Everything they need is installed by scripts/install-deps.
-.PHONY: play test build release asan assets bench format clean
+.PHONY: play test build release asan assets bench screenshots screenshots-languages format clean
 
 JOBS ?= $(shell nproc)
 
@@ -26,6 +26,14 @@ assets:
 
 bench: release
 	./bench/run.sh all
+
+# The README's pictures (committed in docs/screenshots/), and the same screens in every
+# language for a look by eye (build/screenshots/, not committed).
+screenshots: release
+	./scripts/screenshots.sh
+
+screenshots-languages: release
+	./scripts/screenshots.sh --languages build/screenshots
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h')
