@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/resources.h"
+#include "engine/stage.h"
+#include "platform/log.h"
 
 namespace kb {
 
@@ -36,15 +38,22 @@ void Node::insert(const NodePtr& child) {
 
 void Node::insert(size_t index, const NodePtr& child) {
     if (!child || child.get() == this) return;
+    // A removed subtree has lost its listeners, timers and tweens for good; putting it back
+    // would show a node that can never react again.
+    if (child->removed_) {
+        logLine(std::string("node: refused to insert a removed ") + child->kindName() +
+                (child->name.empty() ? "" : " \"" + child->name + "\""));
+        return;
+    }
     NodePtr keep = child;  // the old parent may hold the last reference
     if (child->parent_) {
         auto& sib = child->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
     }
     child->parent_ = this;
-    child->removed_ = false;
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<long>(index), keep);
+    if (Stage* s = stage()) child->unpark(*s);
 }
 
 void Node::remove(const NodePtr& child) {
@@ -87,6 +96,121 @@ bool Node::isOnStage() const {
         n = n->parent_;
     }
     return false;
+}
+
+Stage* Node::stage() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n->isRoot_ ? n->stage_ : nullptr;
+}
+
+namespace {
+// Parked ids carry the top bit, so they never collide with the stage's own ids.
+constexpr uint64_t kParkedBit = uint64_t{1} << 63;
+}  // namespace
+
+uint64_t Node::park(Parked p) {
+    p.id = kParkedBit | ++nextParkedId_;
+    parked_.push_back(std::move(p));
+    return parked_.back().id;
+}
+
+void Node::unpark(Stage& s) {
+    std::vector<Parked> waiting = std::move(parked_);
+    parked_.clear();
+    for (Parked& p : waiting) {
+        uint64_t id = 0;
+        switch (p.what) {
+            case Parked::What::timer:
+                id = every(p.periodMs, std::move(p.fn), p.iterations, p.lifetime);
+                break;
+            case Parked::What::tween:
+                id = tween(std::move(p.params));
+                break;
+            case Parked::What::cycle:
+                cycle(std::move(p.params));
+                break;
+        }
+        if (id) unparked_.emplace_back(p.id, id);
+    }
+    for (auto& c : children_) c->unpark(s);
+}
+
+uint64_t Node::realId(uint64_t id) const {
+    if (!(id & kParkedBit)) return id;
+    for (auto& [parked, real] : unparked_)
+        if (parked == id) return real;
+    return 0;
+}
+
+TimerId Node::after(double delayMs, std::function<void()> fn, Lifetime lifetime) {
+    return every(delayMs, std::move(fn), 1, lifetime);
+}
+
+TimerId Node::every(double periodMs, std::function<void()> fn, int iterations, Lifetime lifetime) {
+    if (removed_) return 0;
+    Stage* s = stage();
+    if (!s) {
+        Parked p;
+        p.what = Parked::What::timer;
+        p.periodMs = periodMs, p.iterations = iterations, p.lifetime = lifetime;
+        p.fn = std::move(fn);
+        return park(std::move(p));
+    }
+    if (lifetime == Lifetime::view)
+        return s->transition().repeat(periodMs, iterations, std::move(fn), weak_from_this());
+    return s->scheduler().every(periodMs, iterations, std::move(fn), weak_from_this());
+}
+
+TweenId Node::tween(TweenParams params) {
+    if (removed_) return 0;
+    Stage* s = stage();
+    if (!s) {
+        Parked p;
+        p.what = Parked::What::tween;
+        p.params = std::move(params);
+        return park(std::move(p));
+    }
+    return s->scheduler().to(shared_from_this(), std::move(params));
+}
+
+void Node::cycle(TweenParams params) {
+    if (removed_) return;
+    Stage* s = stage();
+    if (!s) {
+        Parked p;
+        p.what = Parked::What::cycle;
+        p.params = std::move(params);
+        park(std::move(p));
+        return;
+    }
+    s->transition().cycle(shared_from_this(), std::move(params));
+}
+
+void Node::cancelTimer(TimerId id) {
+    std::erase_if(parked_, [id](const Parked& p) { return p.id == id; });
+    Stage* s = stage();
+    if (!s || !(id = realId(id))) return;
+    s->transition().cancel(id);
+    s->scheduler().cancel(id);
+}
+
+void Node::cancelTween(TweenId id) {
+    std::erase_if(parked_, [id](const Parked& p) { return p.id == id; });
+    Stage* s = stage();
+    if (s && (id = realId(id))) s->scheduler().cancelTween(id);
+}
+
+bool Node::isTimerPending(TimerId id) const {
+    for (const Parked& p : parked_)
+        if (p.id == id) return true;
+    Stage* s = stage();
+    return s && (id = realId(id)) && s->scheduler().isPending(id);
+}
+
+void Node::cancelTweens() {
+    std::erase_if(parked_, [](const Parked& p) { return p.what != Parked::What::timer; });
+    if (Stage* s = stage()) s->scheduler().cancelTweensOf(this);
 }
 
 bool Node::dispatchTouch(const TouchEvent& e) {

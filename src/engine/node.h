@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/timing.h"
 
 namespace kb {
 
 class Node;
 class Resources;
+class Stage;
 using NodePtr = std::shared_ptr<Node>;
 // Everything but a node's parent refers to it weakly: a removed node dies with its subtree.
 using NodeRef = std::weak_ptr<Node>;
@@ -70,7 +72,8 @@ class Node : public std::enable_shared_from_this<Node> {
     void setWidth(double w) { xScale = contentWidth > 0 ? w / contentWidth : 1; }
     void setHeight(double h) { yScale = contentHeight > 0 ? h / contentHeight : 1; }
 
-    // Group operations. Inserting a node that has a parent moves it.
+    // Group operations. Inserting a node that has a parent moves it; a removed node (or one
+    // inside a removed subtree) is refused with a log line and stays out.
     void insert(const NodePtr& child);
     void insert(size_t index, const NodePtr& child);
     void remove(const NodePtr& child);
@@ -87,6 +90,34 @@ class Node : public std::enable_shared_from_this<Node> {
     bool isRemoved() const { return removed_; }
     // True while the node hangs under a stage root that is not removed.
     bool isOnStage() const;
+
+    // Timers and tweens that belong to this node. They run only while the node is alive and
+    // not removed, so a callback may use the node itself (even by raw pointer), and they end
+    // without running once it is removed. With Lifetime::view the transition manager's
+    // cancelAll() stops a timer as well. A node built apart from the stage keeps its requests
+    // until it is inserted under the stage, and they start then (builders insert what they
+    // build within the same frame, so the clock reads the same). A removed node schedules
+    // nothing and gets 0. Ids are for this node's cancel functions.
+    TimerId after(double delayMs, std::function<void()> fn, Lifetime lifetime = Lifetime::node);
+    // Runs `fn` every `periodMs`, `iterations` times (0: until cancelled or removed).
+    TimerId every(double periodMs, std::function<void()> fn, int iterations = 0,
+                  Lifetime lifetime = Lifetime::node);
+    // Animates this node towards `params.to`; onComplete runs only when the tween gets there.
+    TweenId tween(TweenParams params);
+    // Tweens to the targets and back again, over and over (each leg `params.time`), until the
+    // node is removed or the transition manager cancels all.
+    void cycle(TweenParams params);
+    // Stop one of this node's timers or tweens; unknown or finished ids are ignored.
+    void cancelTimer(TimerId id);
+    void cancelTween(TweenId id);
+    // Stops every tween of this node.
+    void cancelTweens();
+    // Whether one of this node's timers is still to run.
+    bool isTimerPending(TimerId id) const;
+    // The stage this node hangs under, or nullptr.
+    Stage* stage() const;
+    // Requests waiting for the node to reach a stage (for tests).
+    size_t parkedCount() const { return parked_.size(); }
 
     // Clipping rectangle for groups, in the group's own coordinates (scroll views, masks).
     std::optional<Rect> clip;
@@ -116,11 +147,30 @@ class Node : public std::enable_shared_from_this<Node> {
     double lineX2 = 0, lineY2 = 0;
 
   private:
+    // A timer, tween or cycle asked for before the node reached a stage.
+    struct Parked {
+        enum class What { timer, tween, cycle } what = What::timer;
+        uint64_t id = 0;
+        double periodMs = 0;
+        int iterations = 1;
+        Lifetime lifetime = Lifetime::node;
+        std::function<void()> fn{};
+        TweenParams params{};
+    };
+    uint64_t park(Parked p);
+    // Hands the subtree's parked requests to the stage, in the order they were made.
+    void unpark(Stage& stage);
+    uint64_t realId(uint64_t id) const;
     void markRemoved();
     Kind kind_;
     Node* parent_ = nullptr;
     bool removed_ = false;
     bool isRoot_ = false;
+    Stage* stage_ = nullptr;  // set on the root only
+    std::vector<Parked> parked_;
+    // Parked ids → the ids the stage gave them once unparked.
+    std::vector<std::pair<uint64_t, uint64_t>> unparked_;
+    uint64_t nextParkedId_ = 0;
     std::vector<NodePtr> children_;
     TouchListener touchListener_;
     friend class Stage;

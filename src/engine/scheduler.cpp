@@ -71,6 +71,8 @@ void Scheduler::advanceTo(double nowMs) {
             continue;
         }
         std::function<void()> fn = t.fn;
+        // The owner lives through its callback, which may use it by raw pointer.
+        NodePtr keep = t.owned ? t.owner.lock() : nullptr;
         if (t.remaining == 1) {
             timers_.erase(it);
         } else {

@@ -7,27 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "engine/easing.h"
 #include "engine/node.h"
+#include "engine/timing.h"
 
 namespace kb {
-
-using TimerId = uint64_t;
-using TweenId = uint64_t;
-
-// Target values of a tween; absent fields are left alone.
-struct TweenProps {
-    // Default initialisers let callers name only the fields they animate.
-    std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{}, rotation{}, width{}, height{};
-};
-
-struct TweenParams {
-    double time = 500;  // ms
-    double delay = 0;   // ms
-    Easing easing = Easing::Linear;
-    TweenProps to;
-    std::function<void()> onComplete;
-};
 
 // The frame clock with one-shot and repeating timers and tweens. Timers and tweens refer to
 // their node weakly: once it is removed they end without running. Timers due in the same

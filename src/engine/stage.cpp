@@ -7,6 +7,7 @@ namespace kb {
 Stage::Stage(Resources& res, double canvasW, double canvasH)
     : res_(res), canvasW_(canvasW), canvasH_(canvasH), root_(newGroup()) {
     root_->isRoot_ = true;
+    root_->stage_ = this;
     root_->name = "stage";
 }
 

@@ -30,8 +30,14 @@ class Stage {
     Node& root() { return *root_; }
     const NodePtr& rootPtr() const { return root_; }
     Resources& res() { return res_; }
+    // The clock and the transition manager. Game code schedules through the node a timer or
+    // tween belongs to (Node::after, every, tween, cycle); these are for the engine, the frame's
+    // start-up timers that belong to no node, and the transition manager's cancelAll().
     Scheduler& scheduler() { return scheduler_; }
     TransitionManager& transition() { return transition_; }
+    // The frame clock in ms and the frame count, for reading; timers go through nodes.
+    double now() const { return scheduler_.now(); }
+    uint64_t frame() const { return scheduler_.frame(); }
     double canvasWidth() const { return canvasW_; }
     double canvasHeight() const { return canvasH_; }
 
