@@ -92,8 +92,6 @@ struct Game {
 
     Stage& stage() { return rt.stage(); }
     Resources& res() { return rt.resources(); }
-    Scheduler& timer() { return rt.stage().scheduler(); }
-    TransitionManager& tm() { return rt.stage().transition(); }
     // Whole seconds of the (possibly virtual) wall clock.
     long long nowSeconds() const;
     // The wall clock at start and the frame time it was read at; the headless harness sets a

@@ -80,7 +80,7 @@ void fbPostStory(Game& game, const std::string& action, const std::string& param
 void fbPostMessage(Game& game, const FbPostMessage& post,
                    std::function<void(bool success)> listener) {
     seam(game, "fbPostMessage " + post.id);
-    if (listener) game.timer().after(0, [listener] { listener(false); });
+    if (listener) game.stage().root().after(0, [listener] { listener(false); });
 }
 std::optional<std::string> bonusActionsAvailable(Game&) {
     return std::nullopt;
@@ -99,7 +99,7 @@ NodePtr createCarousel(Game& game) {
 }
 void fbHelperLogin(Game& game, const std::string& id, std::function<void(bool success)> listener) {
     seam(game, "fbHelperLogin " + id);
-    if (listener) game.timer().after(0, [listener] { listener(false); });
+    if (listener) game.stage().root().after(0, [listener] { listener(false); });
 }
 
 }  // namespace kb

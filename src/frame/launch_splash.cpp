@@ -18,21 +18,14 @@ void showLaunchSplash(Game& game) {
     // The plate swallows every touch until the splash is gone.
     splash->insert(createTouchCancelPlate(game));
     game.splash = splash;
-    NodeRef ref = splash;
-    game.timer().after(
-        100,
-        [&game, ref] {
-            auto s = ref.lock();
-            if (!s || s->isRemoved()) return;
-            TweenParams p;
-            p.time = 500;
-            p.to.alpha = 0.0;
-            p.onComplete = [ref] {
-                if (auto done = ref.lock()) done->removeSelf();
-            };
-            game.timer().to(s, std::move(p));
-        },
-        ref);
+    Node* self = splash.get();
+    splash->after(100, [self] {
+        TweenParams p;
+        p.time = 500;
+        p.to.alpha = 0.0;
+        p.onComplete = [self] { self->removeSelf(); };
+        self->tween(std::move(p));
+    });
 }
 
 void showTestLabel(Game& game) {

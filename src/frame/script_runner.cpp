@@ -35,9 +35,9 @@ const char* scriptHelp() {
 void advanceVirtual(Game& game, double ms) {
     const double frame = 1000.0 / 60.0;
     // Steps land on exact times, so a timer due at 1000 ms has run after `wait 1000`.
-    const double target = game.timer().now() + ms;
-    while (game.timer().now() < target - 1e-9) {
-        const double now = game.timer().now();
+    const double target = game.stage().now() + ms;
+    while (game.stage().now() < target - 1e-9) {
+        const double now = game.stage().now();
         step(game, std::min(target, now + frame) - now);
     }
     if (ms <= 0 && game.services.alerts) game.services.alerts->deliver();

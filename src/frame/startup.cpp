@@ -87,7 +87,8 @@ bool startGame(Game& game, std::string* error) {
     loadFacebook(game);
     loadNotifications(game);
     // 13. Engagement checks on a device; the simulator is silent.
-    Scheduler& timer = game.timer();
+    // The start-up sequence's own timers belong to no node: they use the clock directly.
+    Scheduler& timer = game.stage().scheduler();
     if (!game.deviceInfo.isSimulator) {
         displayPromo(game);
         showPromoAlert(game);
@@ -144,8 +145,9 @@ void onSystemEvent(Game& game, const std::string& type) {
         if (o.hasSuspendedTime && o.wasSuspendedTime > o.neededSuspensionTime) {
             displayPromo(game);
             showPromoAlert(game);
-            game.timer().after(100, [&game] { offerRating(game, 7); });
-            game.timer().after(2000, [&game] { game.options.pushItWasSuspended = false; });
+            Scheduler& timer = game.stage().scheduler();
+            timer.after(100, [&game] { offerRating(game, 7); });
+            timer.after(2000, [&game] { game.options.pushItWasSuspended = false; });
         }
     }
     game.services.switches.badgeNumber = 0;

@@ -110,7 +110,7 @@ void installDesktopKeys(Game& game, const NodeRef& owner) {
     // right after it for the same press is not typed a second time.
     auto last = std::make_shared<std::pair<uint64_t, std::string>>(~0ull, "");
     game.stage().addKeyListener(owner, [&game, last](const KeyEvent& e) {
-        const uint64_t frame = game.timer().frame();
+        const uint64_t frame = game.stage().frame();
         if (!e.key.empty() && isLetterKeyName(e.key)) {
             *last = {frame, e.key};
         } else if (e.key.empty() && last->first == frame) {

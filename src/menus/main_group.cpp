@@ -37,7 +37,7 @@ void gameMain(Game& game) {
     // Every rebuild (start, language change, restart) ends a stale social session unless
     // the player has seen the social splash.
     if (!(game.db && game.db->isUnlocked("fbsplash_shown")))
-        game.timer().after(1000, [&game] { fbLogout(game, true, "forcestart"); });
+        game.stage().root().after(1000, [&game] { fbLogout(game, true, "forcestart"); });
 }
 
 void reCreateMainMenu(Game& game) {

@@ -76,7 +76,7 @@ void MainMenu::press(const std::string& button) {
 void MainMenu::build(bool keepMode) {
     Game& game = game_;
     // Pending delayed sounds and repeating reminders of the previous screens go now.
-    game.tm().cancelAll();
+    game.stage().transition().cancelAll();
     if (!keepMode) setMode(game, SlideType::mainMenu);
 
     const MainMenuLayout layout = mainMenuLayout(isConnected(game), game.device.isTall);

@@ -83,7 +83,7 @@ void CategoryView::nextQuestion() {
 
 std::shared_ptr<CategoryView> showCategory(Game& game, const ShowCategoryOptions& opt) {
     // Pending delayed sounds and repeating reminders of the previous screens go now.
-    game.tm().cancelAll();
+    game.stage().transition().cancelAll();
     auto view = std::make_shared<CategoryView>(game, opt.category);
     trackEvent(game, "showCategory_" + opt.category, "game");
     trackEvent(game, "showCategory", "game");

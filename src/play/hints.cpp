@@ -162,7 +162,7 @@ void HintButton::hide() {
 }
 
 void HintRow::cancelAttentionTimer() {
-    if (hintpopper) game_.tm().cancel(hintpopper);
+    if (hintpopper) cancelTimer(hintpopper);
     hintpopper = 0;
 }
 
@@ -254,12 +254,10 @@ std::shared_ptr<HintRow> createHintRow(Game& game, QuestionScreen& screen) {
         }
     }
 
-    std::weak_ptr<HintRow> rowRef = row;
-    row->hintpopper = game.tm().repeat(
-        7000, 0,
-        [g, rowRef] {
-            auto r = rowRef.lock();
-            if (!r) return;
+    HintRow* r = row.get();
+    row->hintpopper = row->every(
+        7000,
+        [g, r] {
             if (g->options.currentSlideType == SlideType::mainMenu) {
                 r->cancelAttentionTimer();
                 return;
@@ -268,7 +266,7 @@ std::shared_ptr<HintRow> createHintRow(Game& game, QuestionScreen& screen) {
             if (auto b = r->hintButtons["reveal"]) popEffect(*g, b.get(), 100);
             if (auto b = r->hintButtons["bomb"]) popEffect(*g, b.get(), 200);
         },
-        row);
+        0, Lifetime::view);
     return row;
 }
 

@@ -30,7 +30,7 @@ void LetterKey::pop() {
     t.easing = Easing::OutElastic;
     t.to.xScale = 1;
     t.to.yScale = 1;
-    game_.timer().to(std::static_pointer_cast<LetterKey>(shared_from_this()), t);
+    tween(t);
 }
 
 namespace {

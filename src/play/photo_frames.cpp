@@ -29,13 +29,13 @@ NodePtr buildCreditPanel(Game& game, Node* parent, const PhotoCredit* credit) {
     return panel;
 }
 
-void fadeTo(Game& game, const NodePtr& node, double alpha, TweenId& id) {
+void fadeTo(const NodePtr& node, double alpha, TweenId& id) {
     if (!node) return;
-    game.timer().cancelTween(id);
+    node->cancelTween(id);
     TweenParams t;
     t.time = kZoomTime;
     t.to.alpha = alpha;
-    id = game.timer().to(node, t);
+    id = node->tween(t);
 }
 
 }  // namespace
@@ -119,24 +119,24 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
                     return true;
                 }
                 playFX(*g, "photo_flick");
-                g->timer().cancelTween(f->zoomTween);
+                f->cancelTween(f->zoomTween);
                 TweenParams t;
                 t.time = kZoomTime;
                 if (!f->zoomed) {
                     f->zoomed = true;
                     if (pl) pl->toFront();
                     f->toFront();
-                    fadeTo(*g, pl, 1, *plateTween);
+                    fadeTo(pl, 1, *plateTween);
                     t.easing = Easing::OutQuad;
                     t.to.x = g->device.cx;
                     t.to.y = g->device.cy;
                     t.to.rotation = 0;
                     t.to.xScale = 2;
                     t.to.yScale = 2;
-                    fadeTo(*g, f->credit.lock(), 1, f->creditTween);
+                    fadeTo(f->credit.lock(), 1, f->creditTween);
                 } else {
                     f->zoomed = false;
-                    fadeTo(*g, pl, 0, *plateTween);
+                    fadeTo(pl, 0, *plateTween);
                     t.easing = Easing::OutBounce;
                     t.to.x = f->homeX;
                     t.to.y = f->homeY;
@@ -148,9 +148,9 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
                         if (!sc) return;
                         if (auto row = sc->hg.lock()) row->toFront();
                     };
-                    fadeTo(*g, f->credit.lock(), 0, f->creditTween);
+                    fadeTo(f->credit.lock(), 0, f->creditTween);
                 }
-                f->zoomTween = g->timer().to(f, t);
+                f->zoomTween = f->tween(t);
                 return true;
             });
     }

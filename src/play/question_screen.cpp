@@ -65,7 +65,7 @@ void QuestionScreen::inputLetter(const std::string& value, const NodePtr& source
     pop.easing = Easing::OutElastic;
     pop.to.xScale = 1;
     pop.to.yScale = 1;
-    game.timer().to(tile, pop);
+    tile->tween(pop);
 
     std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
     std::weak_ptr<LetterTile> tileRef = tile;
@@ -127,10 +127,9 @@ void QuestionScreen::checkIfDone() {
 void QuestionScreen::rightAnswer() {
     trackEvent(game, "wonWord", "game");
     playFX(game, "correct_word");
-    std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
     Game* g = &game;
-    game.tm().after(
-        1000, [g] { playFX(*g, "win_screen"); }, screenRef);
+    after(
+        1000, [g] { playFX(*g, "win_screen"); }, Lifetime::view);
 
     SolvedPuzzle solved;
     solved.category = params.category;
@@ -147,12 +146,7 @@ void QuestionScreen::rightAnswer() {
     showFeedbackWord("word_correct");
     colorWave(true);
     const double n = static_cast<double>(wordArray.size());
-    winPanelTimer = game.timer().after(
-        40 * n + 800,
-        [screenRef] {
-            if (auto s = screenRef.lock()) s->showWinGroup();
-        },
-        screenRef);
+    winPanelTimer = after(40 * n + 800, [this] { showWinGroup(); });
 }
 
 void QuestionScreen::wrongAnswer() {
@@ -171,18 +165,18 @@ void QuestionScreen::colorWave(bool right) {
         if (!tile) continue;
         NodePtr overlay = (right ? tile->green : tile->red).lock();
         if (!overlay) continue;
-        game.timer().cancelTweensOf(overlay.get());
+        overlay->cancelTweens();
         const double i = p->number;
         TweenParams in;
         in.time = 80;
         in.delay = 40 * i - 1;
         in.to.alpha = 1;
-        game.timer().to(overlay, in);
+        overlay->tween(in);
         TweenParams out;
         out.time = 80;
         out.delay = 40 * n + 40 * i - 1;
         out.to.alpha = 0;
-        game.timer().to(overlay, out);
+        overlay->tween(out);
     }
 }
 
@@ -207,20 +201,18 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     grow.easing = Easing::InOutQuad;
     grow.to.xScale = 2;
     grow.to.yScale = 2;
-    NodeRef groupRef = group;
-    grow.onComplete = [groupRef] {
-        if (auto gr = groupRef.lock()) gr->removeSelf();
-    };
-    game.timer().to(group, grow);
+    Node* self = group.get();
+    grow.onComplete = [self] { self->removeSelf(); };
+    group->tween(grow);
     TweenParams fadeIn;
     fadeIn.time = 160;
     fadeIn.to.alpha = 1;
-    game.timer().to(group, fadeIn);
+    group->tween(fadeIn);
     TweenParams fadeOut;
     fadeOut.time = 160;
     fadeOut.delay = 640;
     fadeOut.to.alpha = 0;
-    game.timer().to(group, fadeOut);
+    group->tween(fadeOut);
 }
 
 void QuestionScreen::showWinGroup() {
@@ -241,7 +233,7 @@ void QuestionScreen::animateOut() {
     TweenParams t;
     t.time = 200;
     t.to.alpha = 0;
-    game.timer().to(shared_from_this(), t);
+    tween(t);
 }
 
 bool QuestionScreen::typeLetter(const std::string& character) {

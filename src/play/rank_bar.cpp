@@ -153,45 +153,32 @@ void RankBar::buildObjectNo() {
 void RankBar::scaleBar(int percent) {
     const double f = std::clamp(percent, 0, 100) / 100.0;
     const double visible = percent < 1 ? 0 : 1;
-    Scheduler& s = game_.timer();
     // The meter's animation uses the engine's default tween length.
     const double ms = TweenParams().time;
     if (auto fill = fill_.lock()) {
         TweenParams p = ease(ms, Easing::InOutQuad);
         p.to.alpha = visible, p.to.xScale = f;
-        s.to(fill, p);
+        fill->tween(p);
     }
     if (auto cap = rightCap_.lock()) {
         TweenParams p = ease(ms, Easing::InOutQuad);
         p.to.x = -kFillW / 2 + kFillW * f, p.to.alpha = visible;
-        s.to(cap, p);
+        cap->tween(p);
     }
     if (auto cap = leftCap_.lock()) {
         TweenParams p = ease(ms, Easing::InOutQuad);
         p.to.alpha = visible;
-        s.to(cap, p);
+        cap->tween(p);
     }
 }
 
 void RankBar::update(const RankValues& v) {
     *values_ = v;
-    NodeRef self = weak_from_this();
-    auto later = [this, self](double ms, void (RankBar::*step)()) {
-        game_.timer().after(
-            ms,
-            [self, step] {
-                if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) (bar.get()->*step)();
-            },
-            self);
+    auto later = [this](double ms, void (RankBar::*step)()) {
+        after(ms, [this, step] { (this->*step)(); });
     };
     later(200, &RankBar::buildRankName);
-    game_.timer().after(
-        400,
-        [self] {
-            if (auto bar = std::static_pointer_cast<RankBar>(self.lock()))
-                bar->scaleBar(bar->values_->rankBarScale);
-        },
-        self);
+    after(400, [this] { scaleBar(values_->rankBarScale); });
     later(600, &RankBar::buildLevelCaption);
     later(800, &RankBar::buildObjectNo);
 
@@ -209,26 +196,23 @@ void RankBar::update(const RankValues& v) {
 }
 
 void RankBar::show() {
-    Scheduler& s = game_.timer();
-    s.cancelTween(slideY_);
-    s.cancelTween(slideAlpha_);
-    NodePtr self = shared_from_this();
+    cancelTween(slideY_);
+    cancelTween(slideAlpha_);
     TweenParams fade = ease(40, Easing::Linear);
     fade.to.alpha = 1.0;
-    slideAlpha_ = s.to(self, fade);
+    slideAlpha_ = tween(fade);
     TweenParams slide = ease(400, Easing::OutBounce);
     slide.to.y = kShownTop;
-    slideY_ = s.to(self, slide);
+    slideY_ = tween(slide);
 }
 
 void RankBar::hide() {
-    Scheduler& s = game_.timer();
-    s.cancelTween(slideY_);
-    s.cancelTween(slideAlpha_);
+    cancelTween(slideY_);
+    cancelTween(slideAlpha_);
     slideAlpha_ = 0;
     TweenParams slide = ease(400, Easing::InOutQuad);
     slide.to.y = kHiddenTop, slide.to.alpha = 0.0;
-    slideY_ = s.to(shared_from_this(), slide);
+    slideY_ = tween(slide);
 }
 
 void RankBar::toggleStatusBox() {
@@ -275,29 +259,24 @@ void RankBar::showStatusBox() {
     });
     TweenParams fadeIn = ease(600, Easing::Linear);
     fadeIn.to.alpha = 1.0;
-    game_.timer().to(box, fadeIn);
-    statusTimer_ = game_.timer().after(
-        5000,
-        [self] {
-            if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->hideStatusBox(600);
-        },
-        box);
+    box->tween(fadeIn);
+    statusTimer_ = box->after(5000, [self] {
+        if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->hideStatusBox(600);
+    });
 }
 
 void RankBar::hideStatusBox(double fadeMs) {
     NodePtr box = statusBox_.lock();
     if (!box) return;
-    game_.timer().cancel(statusTimer_);
+    box->cancelTimer(statusTimer_);
     statusBox_.reset();
     // The box no longer counts as shown while it fades, so the next tap opens a fresh one.
     box->setTouchListener({});
-    game_.timer().cancelTweensOf(box.get());
-    NodeRef ref = box;
-    TweenParams fadeOut = ease(fadeMs, Easing::Linear, [ref] {
-        if (auto b = ref.lock()) b->removeSelf();
-    });
+    box->cancelTweens();
+    Node* b = box.get();
+    TweenParams fadeOut = ease(fadeMs, Easing::Linear, [b] { b->removeSelf(); });
     fadeOut.to.alpha = 0.0;
-    game_.timer().to(box, fadeOut);
+    box->tween(fadeOut);
 }
 
 }  // namespace kb

@@ -9,37 +9,36 @@ void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
     constexpr double kSlideMs = 500;
     const double sw = game.device.sw;
     const bool right = direction == "right";
-    Scheduler& s = game.timer();
     if (previous) {
         // The previous screen travels by its centre: the middle of what it shows ends at
         // −sw ("left") or 2 × sw ("right"), so it leaves half again as fast as the next one
         // arrives. Groups have no anchor, so the centre is taken from the bounds; a screen
         // caught mid-slide carries on from where it is.
-        s.cancelTweensOf(previous.get());
+        previous->cancelTweens();
         double centre = sw / 2;
         const Rect b = previous->contentBounds();
         Point local;
         if (b.w > 0 && previous->canvasToLocal(b.x + b.w / 2, b.y + b.h / 2, local))
             centre = local.x * previous->xScale;
-        NodeRef ref = previous;
+        Node* gone = previous.get();
         TweenParams out;
         out.time = kSlideMs;
         out.easing = Easing::OutBack;
         out.to.x = (right ? 2 * sw : -sw) - centre;
-        out.onComplete = [ref, onDone] {
-            if (auto gone = ref.lock()) gone->removeSelf();
+        out.onComplete = [gone, onDone] {
+            gone->removeSelf();
             if (onDone) onDone();
         };
-        s.to(previous, out);
+        previous->tween(out);
     }
     if (next) {
-        s.cancelTweensOf(next.get());
+        next->cancelTweens();
         next->x = right ? -sw : sw;
         TweenParams in;
         in.time = kSlideMs;
         in.easing = Easing::OutBack;
         in.to.x = 0.0;
-        s.to(next, in);
+        next->tween(in);
     }
 }
 

@@ -88,7 +88,9 @@ SolvePosts solvePostsFor(Game& game) {
                           const std::string& objectUrl) {
         fbPostStory(*g, action, parameter, objectUrl);
     };
-    posts.later = [g](double ms, std::function<void()> fn) { g->timer().after(ms, std::move(fn)); };
+    posts.later = [g](double ms, std::function<void()> fn) {
+        g->stage().root().after(ms, std::move(fn));
+    };
     return posts;
 }
 

@@ -91,7 +91,7 @@ void showSlide(Game& game, Tutorial& tut, int number) {
     TweenParams fade;
     fade.time = 200;
     fade.to.alpha = 1;
-    game.timer().to(slide, fade);
+    slide->tween(fade);
     popEffect(game, slide.get());
 }
 
@@ -120,10 +120,9 @@ std::shared_ptr<Tutorial> createTutorial(Game& game) {
         TweenParams out;
         out.time = 400;
         out.to.alpha = 0;
-        out.onComplete = [ref] {
-            if (auto tt = ref.lock()) tt->removeSelf();
-        };
-        g->timer().to(t, out);
+        Node* self = t.get();
+        out.onComplete = [self] { self->removeSelf(); };
+        t->tween(out);
         return true;
     });
     showSlide(game, *tut, 1);

@@ -85,7 +85,7 @@ NodePtr bodyText(Game& game, Node* parent, const std::string& s, double y, doubl
 
 // Every entrance: transparent, then growing from a tenth of its final scale (elastic) at
 // `delay`; fade-only elements keep their scale.
-void entrance(Game& game, const NodePtr& node, double delay, double time, bool fadeOnly = false) {
+void entrance(Game&, const NodePtr& node, double delay, double time, bool fadeOnly = false) {
     if (!node) return;
     const double finalAlpha = node->alpha;
     node->alpha = 0;
@@ -94,7 +94,7 @@ void entrance(Game& game, const NodePtr& node, double delay, double time, bool f
     fade.time = time;
     fade.easing = Easing::OutQuad;
     fade.to.alpha = finalAlpha;
-    game.timer().to(node, fade);
+    node->tween(fade);
     if (fadeOnly) return;
     const double sx = node->xScale, sy = node->yScale;
     node->xScale = sx * 0.1, node->yScale = sy * 0.1;
@@ -104,7 +104,7 @@ void entrance(Game& game, const NodePtr& node, double delay, double time, bool f
     grow.easing = Easing::OutElastic;
     grow.to.xScale = sx;
     grow.to.yScale = sy;
-    game.timer().to(node, grow);
+    node->tween(grow);
 }
 
 void buildRankUpHeadline(Game& game, WinPanel& panel) {
@@ -171,7 +171,7 @@ void buildPraise(Game& game, WinPanel& panel, QuestionScreen& screen, std::minst
         t.to.alpha = 1;
         t.to.xScale = 1;
         t.to.yScale = 1;
-        game.timer().to(tile, t);
+        tile->tween(t);
     }
     // The tiles are wider than their pitch: the row is fitted by what it draws.
     placeRow(*row, screen.wordArray.size(), cx, 180, kTextWidth, kTileSize);
@@ -232,12 +232,8 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
     if (!button || !button->canClick) return;
     button->canClick = false;
     std::weak_ptr<NiceButton> buttonRef = button;
-    game.timer().after(
-        3000,
-        [buttonRef] {
-            if (auto b = buttonRef.lock()) b->canClick = true;
-        },
-        button);
+    NiceButton* b = button.get();
+    button->after(3000, [b] { b->canClick = true; });
 
     FbPostMessage post;
     const std::string rankName = text(game, "bar_rank_" + std::to_string(game.options.currentRank));
@@ -378,7 +374,7 @@ void triggerLock(Game& game, const std::shared_ptr<WinPanel>& panel, ShareKind k
         }
     // The reward was earned by the post: it is paid even if the player has moved on.
     Game* g = &game;
-    game.timer().after(500, [g, amount] {
+    game.stage().root().after(500, [g, amount] {
         playFX(*g, "ka_ching");
         if (g->db) payShareReward(*g->db, g->options, amount);
     });
@@ -408,7 +404,7 @@ std::shared_ptr<WinPanel> createWinPanel(Game& game, QuestionScreen& screen) {
     TweenParams fade;
     fade.time = 400;
     fade.to.alpha = 1;
-    game.timer().to(panel, fade);
+    panel->tween(fade);
 
     if (screen.willRankUp)
         buildRankUpHeadline(game, *panel);

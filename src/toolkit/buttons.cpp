@@ -156,12 +156,12 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
             b->splash = splash;
             TweenParams pulse{
                 1000, 0, Easing::InOutQuad, TweenProps{.xScale = 0.8, .yScale = 0.8}, {}};
-            game.tm().cycle(splash, pulse);
+            splash->cycle(pulse);
         }
         front->insert(badge);
         b->badge = badge;
         TweenParams pulse{1000, 0, Easing::InOutQuad, TweenProps{.xScale = 0.8, .yScale = 0.8}, {}};
-        game.tm().cycle(badge, pulse);
+        badge->cycle(pulse);
     }
 
     NodePtr strip = newRect(b.get(), -w / 2 + kPressShift / 2, 0, kPressShift, h);

@@ -4,36 +4,30 @@
 
 namespace kb {
 
-void animateAlpha(Game& game, Node* object, double time, double to, double from) {
+void animateAlpha(Game&, Node* object, double time, double to, double from) {
     if (!object) return;
     object->alpha = from;
-    game.timer().to(object->shared_from_this(),
-                    TweenParams{time, 0, Easing::Linear, TweenProps{.alpha = to}, {}});
+    object->tween(TweenParams{time, 0, Easing::Linear, TweenProps{.alpha = to}, {}});
 }
 
 namespace {
 
-void popNow(Game& game, const NodeRef& ref) {
-    auto n = ref.lock();
-    if (!n || n->isRemoved()) return;
-    n->anchorX = 0.5, n->anchorY = 0.5;
-    n->xScale = n->yScale = 0.2;
-    game.timer().to(
-        n, TweenParams{800, 0, Easing::OutElastic, TweenProps{.xScale = 1.0, .yScale = 1.0}, {}});
+void popNow(Node& n) {
+    n.anchorX = 0.5, n.anchorY = 0.5;
+    n.xScale = n.yScale = 0.2;
+    n.tween(TweenParams{800, 0, Easing::OutElastic, TweenProps{.xScale = 1.0, .yScale = 1.0}, {}});
 }
 
 }  // namespace
 
-void popEffect(Game& game, Node* object, std::optional<double> delayMs) {
-    if (!object) return;
-    NodeRef ref = object->weak_from_this();
+void popEffect(Game&, Node* object, std::optional<double> delayMs) {
+    if (!object || object->isRemoved()) return;
     if (!delayMs) {
-        popNow(game, ref);
+        popNow(*object);
         return;
     }
-    Game* g = &game;
-    game.tm().after(
-        *delayMs, [g, ref] { popNow(*g, ref); }, ref);
+    object->after(
+        *delayMs, [object] { popNow(*object); }, Lifetime::view);
 }
 
 NodePtr createPingCirlce(Game& game, int count) {

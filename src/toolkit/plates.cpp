@@ -68,8 +68,7 @@ NodeRef show(Game& game, const LoaderShowOptions& opt) {
         g->x = d.cx, g->y = graphicY;
         g->name = "loadergraphic";
         // 40 turns a minute.
-        game.timer().to(g,
-                        TweenParams{60000, 0, Easing::Linear, TweenProps{.rotation = 14400}, {}});
+        g->tween(TweenParams{60000, 0, Easing::Linear, TweenProps{.rotation = 14400}, {}});
         group->graphic = g;
     }
 
@@ -92,7 +91,7 @@ NodeRef show(Game& game, const LoaderShowOptions& opt) {
     }
 
     group->alpha = 0;
-    game.timer().to(group, TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 1.0}, {}});
+    group->tween(TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 1.0}, {}});
 
     Game* g = &game;
     NodeRef ref = group;
@@ -109,13 +108,7 @@ NodeRef show(Game& game, const LoaderShowOptions& opt) {
 
     // The automatic hide belongs to this loader: a newer one replaces it and its timer with it.
     if (!opt.noAutoHide) {
-        game.timer().after(
-            opt.autoHideMs,
-            [g, ref] {
-                auto self = ref.lock();
-                if (self && !self->isRemoved()) hide(*g);
-            },
-            ref);
+        group->after(opt.autoHideMs, [g] { hide(*g); });
     }
     return group;
 }
@@ -124,12 +117,9 @@ void hide(Game& game) {
     LoaderGroup* l = current(game);
     if (!l || l->isHiding) return;
     l->isHiding = true;
-    game.timer().cancelTweensOf(l);
-    NodePtr self = l->shared_from_this();
-    NodeRef ref = self;
-    game.timer().to(self, TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 0.0}, [ref] {
-                                          if (auto s = ref.lock()) s->removeSelf();
-                                      }});
+    l->cancelTweens();
+    l->tween(
+        TweenParams{100, 0, Easing::Linear, TweenProps{.alpha = 0.0}, [l] { l->removeSelf(); }});
 }
 
 }  // namespace loader
@@ -156,12 +146,10 @@ NodeRef showStatus(Game& game, const std::string& text, std::optional<double> x,
     scaleToBox(status.get(), std::floor(0.9 * d.sw));
 
     status->alpha = 0;
-    game.timer().to(status, TweenParams{500, 0, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
-    NodeRef ref = status;
-    game.timer().to(
-        status, TweenParams{500, 500 + duration, Easing::InQuad, TweenProps{.alpha = 0.0}, [ref] {
-                                if (auto s = ref.lock()) s->removeSelf();
-                            }});
+    status->tween(TweenParams{500, 0, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
+    Node* self = status.get();
+    status->tween(TweenParams{500, 500 + duration, Easing::InQuad, TweenProps{.alpha = 0.0},
+                              [self] { self->removeSelf(); }});
     // A tap dismisses the message but still reaches whatever lies below it.
     status->setTouchListener([](const TouchEvent& e) {
         if (e.target && e.phase == TouchPhase::Began) e.target->removeSelf();

@@ -44,17 +44,15 @@ NodeRef showPurchasePopup(Game& game, const std::string& type, std::int64_t amou
 
     // Each popup runs on its own: several grants in a row overlap rather than replace.
     group->alpha = 0;
-    game.timer().to(group, TweenParams{static_cast<double>(kPurchasePopupFadeInMs),
-                                       0,
-                                       Easing::Linear,
-                                       TweenProps{.alpha = 1.0},
-                                       {}});
-    NodeRef ref = group;
-    game.timer().to(group, TweenParams{static_cast<double>(kPurchasePopupFadeOutMs),
-                                       static_cast<double>(kPurchasePopupFadeOutDelayMs),
-                                       Easing::Linear, TweenProps{.alpha = 0.0}, [ref] {
-                                           if (auto g = ref.lock()) g->removeSelf();
-                                       }});
+    group->tween(TweenParams{static_cast<double>(kPurchasePopupFadeInMs),
+                             0,
+                             Easing::Linear,
+                             TweenProps{.alpha = 1.0},
+                             {}});
+    Node* self = group.get();
+    group->tween(TweenParams{static_cast<double>(kPurchasePopupFadeOutMs),
+                             static_cast<double>(kPurchasePopupFadeOutDelayMs), Easing::Linear,
+                             TweenProps{.alpha = 0.0}, [self] { self->removeSelf(); }});
     return group;
 }
 

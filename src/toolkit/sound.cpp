@@ -34,7 +34,9 @@ void playFX(Game& game, const std::string& name, double delayMs) {
     }
     // Decided now: a sound delayed before the switch went off still plays.
     Game* g = &game;
-    game.tm().after(delayMs, [g, path] { soundBank(*g).play(path); });
+    // Not tied to any screen (the stage itself holds it), but a view being built cancels it.
+    game.stage().root().after(
+        delayMs, [g, path] { soundBank(*g).play(path); }, Lifetime::view);
 }
 
 void playButtonSound(Game& game, double delayMs) {

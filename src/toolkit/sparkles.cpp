@@ -25,7 +25,7 @@ std::uint32_t low32Bits(double v) {
 // Seeded from the game's clock, so a headless run draws the same sparks every time.
 Rng makeRng(Game& game) {
     const auto seed =
-        static_cast<std::uint32_t>(game.nowSeconds()) ^ low32Bits(game.timer().now() * 1000.0);
+        static_cast<std::uint32_t>(game.nowSeconds()) ^ low32Bits(game.stage().now() * 1000.0);
     return std::make_shared<std::mt19937>(seed);
 }
 
@@ -73,23 +73,22 @@ NodePtr createSparkePop(Game& game, const SparkePopOptions& opt) {
         spark->xScale = spark->yScale = randomScale(*rng);
         spark->alpha = 1;
         const double time = opt.time + randomUpTo(*rng, opt.time);
-        NodeRef sparkRef = spark;
+        Node* sp = spark.get();
         ++*left;
-        game.timer().to(spark, TweenParams{time, 0, Easing::OutQuad,
-                                           TweenProps{.x = randomOffset(*rng, opt.w),
-                                                      .y = randomOffset(*rng, opt.h),
-                                                      .alpha = 0.0},
-                                           [sparkRef, groupRef, left] {
-                                               if (auto s = sparkRef.lock()) s->removeSelf();
-                                               if (--*left > 0) return;
-                                               if (auto g = groupRef.lock()) g->removeSelf();
-                                           }});
+        spark->tween(TweenParams{
+            time, 0, Easing::OutQuad,
+            TweenProps{
+                .x = randomOffset(*rng, opt.w), .y = randomOffset(*rng, opt.h), .alpha = 0.0},
+            [sp, groupRef, left] {
+                sp->removeSelf();
+                if (--*left > 0) return;
+                if (auto g = groupRef.lock()) g->removeSelf();
+            }});
     }
     if (opt.amount <= 0) {
         // Nothing to show: the group goes on the next frame rather than lingering.
-        game.timer().after(0, [groupRef] {
-            if (auto g = groupRef.lock()) g->removeSelf();
-        });
+        Node* self = group.get();
+        group->after(0, [self] { self->removeSelf(); });
     }
     return group;
 }
@@ -97,7 +96,6 @@ NodePtr createSparkePop(Game& game, const SparkePopOptions& opt) {
 namespace {
 
 struct FieldSpark {
-    Game* game;
     NodeRef spark;
     Rng rng;
     double w, h, delay, duration;
@@ -109,10 +107,9 @@ void twinkle(const std::shared_ptr<FieldSpark>& f) {
     s->x = randomOffset(*f->rng, f->w);
     s->y = randomOffset(*f->rng, f->h);
     s->xScale = s->yScale = randomScale(*f->rng);
-    Scheduler& t = f->game->timer();
-    t.to(s, TweenParams{f->duration, f->delay, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
-    t.to(s, TweenParams{f->duration, f->delay + f->duration, Easing::InQuad,
-                        TweenProps{.alpha = 0.0}, [f] { twinkle(f); }});
+    s->tween(TweenParams{f->duration, f->delay, Easing::OutQuad, TweenProps{.alpha = 1.0}, {}});
+    s->tween(TweenParams{f->duration, f->delay + f->duration, Easing::InQuad,
+                         TweenProps{.alpha = 0.0}, [f] { twinkle(f); }});
 }
 
 }  // namespace
@@ -125,7 +122,6 @@ NodePtr createSparkleGroup(Game& game, const SparkleGroupOptions& opt) {
         NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 20);
         spark->alpha = 0;
         auto f = std::make_shared<FieldSpark>();
-        f->game = &game;
         f->spark = spark;
         f->rng = rng;
         f->w = opt.w, f->h = opt.h;
@@ -139,7 +135,6 @@ NodePtr createSparkleGroup(Game& game, const SparkleGroupOptions& opt) {
 namespace {
 
 struct Sweep {
-    Game* game;
     NodeRef leader;
     Rng rng;
     bool done = false;
@@ -153,18 +148,17 @@ void sweepSpark(const std::shared_ptr<Sweep>& sw, NodeRef sparkRef, double durat
     s->x = leader->x, s->y = leader->y;
     s->alpha = 0;
     s->xScale = s->yScale = randomScale(*sw->rng);
-    Scheduler& t = sw->game->timer();
-    t.to(s, TweenParams{duration,
-                        0,
-                        Easing::OutQuad,
-                        TweenProps{.x = s->x + sw->sparklew,
-                                   .y = s->y + randomOffset(*sw->rng, sw->h),
-                                   .alpha = 1.0},
-                        {}});
-    t.to(s, TweenParams{duration, duration, Easing::InQuad, TweenProps{.alpha = 0.0},
-                        [sw, sparkRef, duration] {
-                            if (!sw->done) sweepSpark(sw, sparkRef, duration);
-                        }});
+    s->tween(TweenParams{
+        duration,
+        0,
+        Easing::OutQuad,
+        TweenProps{
+            .x = s->x + sw->sparklew, .y = s->y + randomOffset(*sw->rng, sw->h), .alpha = 1.0},
+        {}});
+    s->tween(TweenParams{duration, duration, Easing::InQuad, TweenProps{.alpha = 0.0},
+                         [sw, sparkRef, duration] {
+                             if (!sw->done) sweepSpark(sw, sparkRef, duration);
+                         }});
 }
 
 }  // namespace
@@ -173,7 +167,6 @@ NodePtr createSparkleSwipe(Game& game, const SparkleSwipeOptions& opt) {
     NodePtr group = newGroup();
     group->name = "sparkleswipe";
     auto sw = std::make_shared<Sweep>();
-    sw->game = &game;
     sw->rng = makeRng(game);
     sw->h = opt.h, sw->sparklew = opt.sparklew;
 
@@ -182,27 +175,19 @@ NodePtr createSparkleSwipe(Game& game, const SparkleSwipeOptions& opt) {
     leader->alpha = 0;
     leader->x = -opt.w / 2;
     sw->leader = leader;
-    game.timer().to(leader, TweenParams{opt.anitime, 0, Easing::Linear, TweenProps{.x = opt.w / 2},
-                                        [sw] { sw->done = true; }});
+    leader->tween(TweenParams{opt.anitime, 0, Easing::Linear, TweenProps{.x = opt.w / 2},
+                              [sw] { sw->done = true; }});
 
     for (int i = 0; i < opt.amount; ++i) {
         NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 40);
         sweepSpark(sw, spark, opt.time + randomUpTo(*sw->rng, opt.time));
     }
 
-    NodeRef ref = group;
-    Game* g = &game;
-    game.timer().after(
-        2 * opt.anitime,
-        [g, ref] {
-            auto self = ref.lock();
-            if (!self || self->isRemoved()) return;
-            g->timer().to(self,
-                          TweenParams{400, 0, Easing::Linear, TweenProps{.alpha = 0.0}, [ref] {
-                                          if (auto s = ref.lock()) s->removeSelf();
-                                      }});
-        },
-        ref);
+    Node* self = group.get();
+    group->after(2 * opt.anitime, [self] {
+        self->tween(TweenParams{400, 0, Easing::Linear, TweenProps{.alpha = 0.0},
+                                [self] { self->removeSelf(); }});
+    });
     return group;
 }
 

@@ -141,7 +141,7 @@ TEST_F(ScrollViewTest, RemovingTheViewStopsItsMotion) {
     view->removeSelf();
     wait(500);
     EXPECT_DOUBLE_EQ(view->contentY(), y);
-    EXPECT_EQ(game().timer().pendingTimerCount(), 0u);
+    EXPECT_EQ(game().stage().scheduler().pendingTimerCount(), 0u);
 }
 
 TEST_F(ScrollViewTest, ScrollHeightExtendsShortContentAndScrollToClamps) {

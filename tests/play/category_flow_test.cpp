@@ -203,7 +203,8 @@ TEST_F(FlowFixture, BuildingAViewCancelsTheTransitionManagersTimers) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "category view" : "main menu");
         bool fired = false;
-        game.tm().after(300, [&fired] { fired = true; });
+        game.stage().root().after(
+            300, [&fired] { fired = true; }, Lifetime::view);
         if (round == 0)
             tapNamed(g, "mainmenu.play");
         else

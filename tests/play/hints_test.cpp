@@ -222,18 +222,18 @@ TEST_F(HintsTest, SideButtonsOpenTheHintsMenuWithTheirType) {
 TEST_F(HintsTest, AttentionPopStopsItselfOnTheMainMenu) {
     show("apple");
     const TimerId popper = hints().hintpopper;
-    ASSERT_TRUE(game().timer().isPending(popper));
+    ASSERT_TRUE(hints().isTimerPending(popper));
     // Each tick pops the reveal button after 100 ms and the bomb button after 200 ms.
     headless().wait(7150);
     EXPECT_LT(reveal().xScale, 1.0);
     EXPECT_DOUBLE_EQ(bomb().xScale, 1.0);
     headless().wait(100);
     EXPECT_LT(bomb().xScale, 1.0);
-    EXPECT_TRUE(game().timer().isPending(popper));
+    EXPECT_TRUE(hints().isTimerPending(popper));
     headless().wait(1000);
     game().options.currentSlideType = SlideType::mainMenu;
     headless().wait(7000);
-    EXPECT_FALSE(game().timer().isPending(popper));
+    EXPECT_FALSE(hints().isTimerPending(popper));
     EXPECT_EQ(hints().hintpopper, 0u);
 }
 

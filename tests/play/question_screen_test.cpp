@@ -246,7 +246,7 @@ TEST_F(QuestionScreenTest, OldScreenTimersNeverActOnANewScreen) {
     EXPECT_FALSE(old->winGroup.lock());
     EXPECT_EQ(countSound("win_screen"), 0u);
     EXPECT_EQ(hints().hintpopper, newPopper);
-    EXPECT_TRUE(game().timer().isPending(newPopper));
+    EXPECT_TRUE(hints().isTimerPending(newPopper));
 }
 
 TEST_F(QuestionScreenTest, FeedbackWordGrowsAndDisappears) {

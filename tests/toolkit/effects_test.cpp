@@ -44,7 +44,7 @@ TEST_F(EffectsTest, ADelayedPopNeverTouchesARemovedOrCancelledObject) {
     popEffect(game(), gone.get(), 100);
     popEffect(game(), kept.get(), 100);
     gone->removeSelf();
-    game().tm().cancelAll();  // a view rebuilt before the pop
+    game().stage().transition().cancelAll();  // a view rebuilt before the pop
     wait(200);
     EXPECT_DOUBLE_EQ(gone->xScale, 1);
     EXPECT_DOUBLE_EQ(kept->xScale, 1);
@@ -122,7 +122,7 @@ TEST_F(EffectsTest, SparkleFieldLoopsUntilRemovedAndThenStops) {
     root().insert(field);
     wait(5000);
     EXPECT_EQ(field->numChildren(), 5u);
-    EXPECT_GT(game().timer().activeTweenCount(), 0u) << "still twinkling";
+    EXPECT_GT(game().stage().scheduler().activeTweenCount(), 0u) << "still twinkling";
     double maxAlpha = 0;
     for (int i = 0; i < 60; ++i) {
         wait(20);
@@ -131,7 +131,7 @@ TEST_F(EffectsTest, SparkleFieldLoopsUntilRemovedAndThenStops) {
     EXPECT_GT(maxAlpha, 0.5);
     field->removeSelf();
     wait(20);
-    EXPECT_EQ(game().timer().activeTweenCount(), 0u);
+    EXPECT_EQ(game().stage().scheduler().activeTweenCount(), 0u);
 }
 
 TEST_F(EffectsTest, SparkleSwipeSweepsThenFadesAndRemovesItself) {
@@ -151,7 +151,7 @@ TEST_F(EffectsTest, SparkleSwipeSweepsThenFadesAndRemovesItself) {
     EXPECT_LT(ref.lock()->alpha, 1);
     wait(201);
     EXPECT_TRUE(ref.expired());
-    EXPECT_EQ(game().timer().activeTweenCount(), 0u);
+    EXPECT_EQ(game().stage().scheduler().activeTweenCount(), 0u);
 }
 
 class PurchasePopupTest : public test::ToolkitTest {};

@@ -176,13 +176,13 @@ TEST_F(StatusTest, ATouchRemovesItAtOnceAndStillReachesWhatIsBelow) {
     addFloor();
     NodeRef ref = showStatus(game(), "tap me");
     wait(600);
-    const std::size_t tweens = game().timer().activeTweenCount();
+    const std::size_t tweens = game().stage().scheduler().activeTweenCount();
     tap(160, 284);
     EXPECT_TRUE(ref.expired());
     EXPECT_EQ(floorTouches, 1);
     // Its fade-out is gone with it and nothing of it acts later.
     wait(1);
-    EXPECT_LT(game().timer().activeTweenCount(), tweens);
+    EXPECT_LT(game().stage().scheduler().activeTweenCount(), tweens);
     wait(5000);
     EXPECT_EQ(currentStatus(game()), nullptr);
 }

@@ -82,7 +82,7 @@ TEST_F(PlayFxTest, ADelayedEffectStartsOnTimeAndObeysTheSwitchAtTheCall) {
 TEST_F(PlayFxTest, RebuildingAViewCancelsPendingDelayedEffects) {
     playFX(game(), "win_screen", 1000);
     wait(500);
-    game().tm().cancelAll();
+    game().stage().transition().cancelAll();
     wait(1000);
     EXPECT_TRUE(played().empty());
 }

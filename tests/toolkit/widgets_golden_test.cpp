@@ -79,7 +79,7 @@ TEST_F(WidgetsGoldenTest, MenuButtonsAndBoxedTextMatchTheGoldenImage) {
     rows->x = 160, rows->y = 515;
     root().insert(rows);
     // The reward badge pulses; show it at rest.
-    game().tm().cancelAll();
+    game().stage().transition().cancelAll();
 
     test::TempDir dir;
     const std::string shot = (dir.path() / "widgets.png").string();
