@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the shipped puzzle catalogue under assets/content/ from puzzles.json: the data files and
-# the 240 x 240 pictures rendered from the pinned emoji package. Needs node with npm (Debian nodejs,
+# the 480 x 480 pictures rendered from the pinned emoji package. Needs node with npm (Debian nodejs,
 # npm), rsvg-convert (librsvg2-bin) and ImageMagick's convert (imagemagick).
 #
 #   ./build.sh                 everything

@@ -283,7 +283,7 @@ TEST_F(CatalogueData, EveryPuzzleHasBothPicturesAndTheFallbacksExist) {
     for (const fs::path& picture : pictures) {
         const auto size = jpegSize(picture);
         ASSERT_TRUE(size) << picture << " is missing or not a JPEG";
-        EXPECT_EQ(*size, std::make_pair(240, 240)) << picture;
+        EXPECT_EQ(*size, std::make_pair(480, 480)) << picture;
     }
 }
 
