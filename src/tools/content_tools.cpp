@@ -1,12 +1,16 @@
 #include "tools/content_tools.h"
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "content/catalogue.h"
 #include "content/lang.h"
 #include "core/game.h"
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -389,6 +393,129 @@ void ContentTools::checkImages() {
                                 }));
 }
 
+std::optional<std::pair<int, int>> pictureSize(std::string_view bytes) {
+    const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto word = [&at](std::size_t i) { return at(i) << 8 | at(i + 1); };
+    if (bytes.size() >= 24 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n" &&
+        bytes.substr(12, 4) == "IHDR") {
+        const auto big = [&at](std::size_t i) {
+            return static_cast<long>(at(i)) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+        };
+        if (big(16) > INT32_MAX || big(20) > INT32_MAX) return std::nullopt;
+        return std::pair<int, int>(static_cast<int>(big(16)), static_cast<int>(big(20)));
+    }
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
+    // Walk the marker segments up to the frame header, which holds height and width.
+    std::size_t i = 2;
+    while (i + 4 <= bytes.size()) {
+        if (at(i) != 0xFF) return std::nullopt;
+        const unsigned marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // markers without a segment
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image data before a frame
+        const std::size_t length = static_cast<std::size_t>(word(i + 2));
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 9 > bytes.size()) return std::nullopt;
+            return std::pair<int, int>(word(i + 7), word(i + 5));
+        }
+        if (length < 2) return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+void ContentTools::checkPictureSources() {
+    // content/pictures.json: {"pictures": {"<key>": [{"glyph": "<name>", ...}, {...}]}}.
+    std::map<std::string, std::vector<std::string>> glyphs;
+    const std::string file = "content/pictures.json";
+    const auto text = readWholeFile(game_.paths.assets / file);
+    try {
+        const nlohmann::json doc = nlohmann::json::parse(text.value_or(""));
+        for (const auto& [key, pictures] : doc.at("pictures").items()) {
+            for (const auto& picture : pictures) {
+                const auto glyph = picture.find("glyph");
+                glyphs[key].push_back(glyph != picture.end() && glyph->is_string()
+                                          ? glyph->get<std::string>()
+                                          : std::string());
+            }
+        }
+    } catch (const nlohmann::json::exception& e) {
+        logLine("content tools: cannot read " + file + ": " + e.what());
+        glyphs.clear();
+    }
+
+    Report r;
+    r.heading("Picture sources: ");
+    for (const std::string& category : game_.options.categories) {
+        r.add("Category: " + category);
+        std::vector<std::string> same, unknown;
+        for (const std::string& key : keysOf(game_, category)) {
+            const auto found = glyphs.find(key);
+            if (found == glyphs.end() || found->second.size() != 2 || found->second[0].empty() ||
+                found->second[1].empty()) {
+                unknown.push_back(key);
+            } else if (found->second[0] == found->second[1]) {
+                same.push_back(key + " (" + found->second[0] + ")");
+            }
+        }
+        r.add("Same glyph in both pictures: " + std::to_string(same.size()));
+        for (const std::string& line : same) r.add(line);
+        r.add("Pictures without a glyph: " + std::to_string(unknown.size()));
+        if (!unknown.empty()) r.add(joinedList(unknown));
+        r.add("");
+    }
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
+void ContentTools::checkPictureSizes() {
+    const auto sizeProblem = [this](const std::string& path) -> std::optional<std::string> {
+        const auto bytes = readWholeFile(game_.paths.assets / path);
+        const auto size = bytes ? pictureSize(*bytes) : std::nullopt;
+        if (!size) return "no size";
+        if (size->first >= kSharpPictureSize && size->second >= kSharpPictureSize)
+            return std::nullopt;
+        return std::to_string(size->first) + " x " + std::to_string(size->second);
+    };
+    const std::string sharp = std::to_string(kSharpPictureSize);
+    Report r;
+    r.heading("Picture sizes: ");
+    const auto section = [&](const std::string& title,
+                             const std::vector<std::pair<std::string, std::string>>& pictures) {
+        r.add(title);
+        std::vector<std::string> small;
+        for (const auto& [name, path] : pictures)
+            if (const auto problem = sizeProblem(path))
+                small.push_back(name + " (" + *problem + ")");
+        r.add(std::to_string(pictures.size() - small.size()) + "/" +
+              std::to_string(pictures.size()) + " pictures at least " + sharp + " x " + sharp);
+        if (!small.empty()) {
+            r.add("Too small:");
+            r.add(joinedList(small));
+        }
+        r.add("");
+    };
+    for (const std::string& category : game_.options.categories) {
+        std::vector<std::pair<std::string, std::string>> pictures;
+        for (const std::string& key : keysOf(game_, category))
+            for (int n = 1; n <= 2; ++n)
+                pictures.emplace_back(key + "_" + std::to_string(n), photoPath(category, key, n));
+        section("Category: " + category, pictures);
+    }
+    section("Fallback pictures",
+            {{"airfield_1", fallbackPhotoPath(1)}, {"airfield_2", fallbackPhotoPath(2)}});
+    r.add(kHyphens);
+    printToFile(game_, r.text());
+}
+
 void ContentTools::checkCredits() {
     // Both photos are shown with a credit, so both entries are checked.
     printToFile(game_, bothPhotosReport(game_, "Credits: ",
@@ -437,6 +564,8 @@ void ContentTools::testTextKeys() {
 
 void ContentTools::releaseCheck() {
     checkImages();
+    checkPictureSources();
+    checkPictureSizes();
     for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"}) checkContent(code);
     testTextKeys();
     checkCredits();

@@ -5,8 +5,10 @@
 // appended to "DEBUG.txt" in the documents directory; nothing in the game itself calls them.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "content/catalogue.h"
@@ -59,13 +61,21 @@ class ContentTools {
     void checkContent(const std::string& language = "en");
     // Reports the photos of every puzzle that cannot be loaded.
     void checkImages();
+    // Reports the puzzles whose two pictures show the same glyph, and those whose pictures
+    // content/pictures.json (under the game's asset folder) names no glyph for: all of them
+    // when the file cannot be read.
+    void checkPictureSources();
+    // Reports the puzzle and fallback pictures smaller than 480 x 480 pixels, which look soft
+    // when zoomed, and those whose size cannot be read.
+    void checkPictureSizes();
     // Reports the puzzles whose first or second credit lacks a name or a site.
     void checkCredits();
     // Reports every key listed a second time, in its own or an earlier category.
     void checkForDoubles();
     // Reports, per language, the English text keys that language lacks.
     void testTextKeys();
-    // The checks before a release: photos, the content of every language, texts, credits.
+    // The checks before a release: photos, their sources and sizes, the content of every
+    // language, texts, credits.
     void releaseCheck();
 
     // The credit lines the tools work from, in play order: the key, then name and site of each
@@ -76,6 +86,12 @@ class ContentTools {
     Game& game_;
     LetterPools pools_;
 };
+
+// The pixel size (width, height) a JPEG or PNG file's header gives; nullopt for other bytes.
+std::optional<std::pair<int, int>> pictureSize(std::string_view bytes);
+
+// The smallest picture, in pixels a side, that stays sharp when zoomed.
+inline constexpr int kSharpPictureSize = 480;
 
 // `text` between two `quote` characters, as the generated catalogue and credit text reads it
 // back: backslash, both quotes, line breaks and tabs as \\ \" \' \n \r \t, other control

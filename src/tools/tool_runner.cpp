@@ -16,7 +16,8 @@ const char* const kUsage =
     "content tools:\n"
     "  releaseCheck\n"
     "  checkContent [LANG]          (LANG one of en de nl fr no da sv; en when absent)\n"
-    "  checkImages | checkCredits | checkForDoubles | testTextKeys\n"
+    "  checkImages | checkPictureSources | checkPictureSizes | checkCredits | checkForDoubles |\n"
+    "  testTextKeys\n"
     "  getRandomLetters [COUNT] [LANG]   prints a pool (20 en letters when absent)\n"
     "  generateContentFile LANG\n"
     "  generateContentFileLang222 LANG [KEY WORD]...   (without pairs: the catalogue's keys\n"
@@ -52,11 +53,14 @@ int runContentTool(Game& game, const std::vector<std::string>& args) {
     // Generators need the language's letter weights; checks need a shipped language.
     auto poolLanguage = [&](const std::string& code) { return bagSize(code) > 0; };
 
-    if (tool == "releaseCheck" || tool == "checkImages" || tool == "checkCredits" ||
-        tool == "checkForDoubles" || tool == "testTextKeys" || tool == "generateCreditsFile") {
+    if (tool == "releaseCheck" || tool == "checkImages" || tool == "checkPictureSources" ||
+        tool == "checkPictureSizes" || tool == "checkCredits" || tool == "checkForDoubles" ||
+        tool == "testTextKeys" || tool == "generateCreditsFile") {
         if (!rest.empty()) return bad(tool + " takes no arguments");
         if (tool == "releaseCheck") tools.releaseCheck();
         if (tool == "checkImages") tools.checkImages();
+        if (tool == "checkPictureSources") tools.checkPictureSources();
+        if (tool == "checkPictureSizes") tools.checkPictureSizes();
         if (tool == "checkCredits") tools.checkCredits();
         if (tool == "checkForDoubles") tools.checkForDoubles();
         if (tool == "testTextKeys") tools.testTextKeys();

@@ -212,6 +212,93 @@ TEST_F(ContentToolsTest, CheckImagesListsPhotosThatCannotBeLoaded) {
                                    "2/2 files found!", "", kHyphens}));
 }
 
+// The first bytes of a baseline or progressive JPEG of the given size, with an APP0 and a
+// Huffman table segment before the frame header, as encoders write them.
+std::string jpegHeader(int w, int h, bool progressive = false) {
+    std::string b = "\xFF\xD8";
+    b += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+    b += std::string("\xFF\xC4\x00\x06\x00\x01\x02\x03", 8);
+    b += std::string("\xFF") + (progressive ? "\xC2" : "\xC0") + std::string("\x00\x11\x08", 3);
+    b += {static_cast<char>(h >> 8), static_cast<char>(h & 0xFF), static_cast<char>(w >> 8),
+          static_cast<char>(w & 0xFF)};
+    return b + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+}
+
+std::string pngHeader(int w, int h) {
+    std::string b("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    for (int v : {w, h})
+        for (int shift : {24, 16, 8, 0}) b += static_cast<char>((v >> shift) & 0xFF);
+    return b + std::string("\x08\x02\x00\x00\x00", 5);
+}
+
+TEST(PictureSize, ReadsJpegAndPngHeadersAndRefusesOtherBytes) {
+    struct Case {
+        std::string name, bytes;
+        std::optional<std::pair<int, int>> size;
+    };
+    const std::string jpeg = jpegHeader(640, 480);
+    const std::vector<Case> cases = {
+        {"baseline JPEG", jpeg, std::pair(640, 480)},
+        {"progressive JPEG", jpegHeader(480, 482, true), std::pair(480, 482)},
+        {"fill bytes between segments", "\xFF\xD8\xFF" + jpeg.substr(2), std::pair(640, 480)},
+        {"PNG", pngHeader(1024, 240), std::pair(1024, 240)},
+        {"JPEG cut inside its frame header", jpeg.substr(0, jpeg.size() - 14), std::nullopt},
+        {"JPEG cut before its frame", jpeg.substr(0, 20), std::nullopt},
+        {"scan before any frame", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6), std::nullopt},
+        {"a segment shorter than its length field", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6),
+         std::nullopt},
+        {"PNG without its header chunk", pngHeader(480, 480).substr(0, 20), std::nullopt},
+        {"text", "not a picture at all", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pictureSize(c.bytes), c.size) << c.name;
+}
+
+TEST_F(ContentToolsTest, PictureChecksReportTheSameGlyphTwiceAndSoftPictures) {
+    // An asset folder of its own: one good puzzle, one with a glyph twice and pictures too small
+    // or unreadable, one with a single source, and one without anything.
+    test::TempDir assets;
+    game().paths.assets = assets.path();
+    std::filesystem::create_directories(assets.path() / "content" / "arcade");
+    std::filesystem::create_directories(assets.path() / "content" / "en");
+    const auto put = [&](const std::string& path, const std::string& bytes) {
+        std::ofstream(assets.path() / path, std::ios::binary) << bytes;
+    };
+    put("content/pictures.json", R"({"pictures": {
+        "arcade_appletree": [{"glyph": "red-apple"}, {"glyph": "deciduous-tree", "context": "red-apple"}],
+        "arcade_key": [{"glyph": "key", "source": "one set"}, {"glyph": "key", "source": "another"}],
+        "arcade_bread": [{"glyph": "bread"}, {"source": "no glyph"}]}})");
+    put("content/arcade/arcade_appletree_1.jpg", jpegHeader(480, 480));
+    put("content/arcade/arcade_appletree_2.jpg", pngHeader(480, 479));
+    put("content/arcade/arcade_key_1.jpg", jpegHeader(240, 240));
+    put("content/arcade/arcade_key_2.jpg", "garbage");
+    put("content/arcade/arcade_bread_1.jpg", jpegHeader(960, 960, true));
+    put("content/arcade/arcade_bread_2.jpg", jpegHeader(480, 480));
+    put("content/en/airfield_1.jpg", jpegHeader(480, 480));
+
+    tools->checkPictureSources();
+    EXPECT_EQ(debugFile(), report({kHyphens, "Picture sources: ", kUnderscores, "",
+                                   "Category: arcade", "Same glyph in both pictures: 1",
+                                   "arcade_key (key)", "Pictures without a glyph: 2",
+                                   "arcade_bread, arcade_nophoto, ", "", kHyphens}));
+
+    std::filesystem::remove(debugFilePath(game()));
+    tools->checkPictureSizes();
+    EXPECT_EQ(debugFile(),
+              report({kHyphens, "Picture sizes: ", kUnderscores, "", "Category: arcade",
+                      "3/8 pictures at least 480 x 480", "Too small:",
+                      "arcade_appletree_2 (480 x 479), arcade_key_1 (240 x 240), arcade_key_2 "
+                      "(no size), arcade_nophoto_1 (no size), arcade_nophoto_2 (no size), ",
+                      "", "Fallback pictures", "1/2 pictures at least 480 x 480",
+                      "Too small:", "airfield_2 (no size), ", "", kHyphens}));
+
+    // Without a readable source file no puzzle has a known glyph.
+    std::filesystem::remove(debugFilePath(game()));
+    put("content/pictures.json", "{\"pictures\": [");
+    tools->checkPictureSources();
+    EXPECT_NE(debugFile().find("Pictures without a glyph: 4\n"), std::string::npos) << debugFile();
+}
+
 TEST_F(ContentToolsTest, CheckCreditsExaminesBothEntriesOfEveryPuzzle) {
     tools->checkCredits();
     EXPECT_EQ(
@@ -441,10 +528,11 @@ TEST_F(ContentToolsTest, ReleaseCheckRunsItsChecksInOrderWithoutTheDoubles) {
     for (std::size_t i = 1; i < lines.size(); ++i)
         if (lines[i - 1] == kHyphens && i + 1 < lines.size() && lines[i + 1] == kUnderscores)
             titles.push_back(lines[i]);
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Image report: ", "Debug report: en", "Debug report: de",
-                          "Debug report: da", "Debug report: nl", "Debug report: fr",
-                          "Debug report: no", "Debug report: sv", "TEXTKEYS: ", "Credits: "}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{
+                  "Image report: ", "Picture sources: ", "Picture sizes: ", "Debug report: en",
+                  "Debug report: de", "Debug report: da", "Debug report: nl", "Debug report: fr",
+                  "Debug report: no", "Debug report: sv", "TEXTKEYS: ", "Credits: "}));
 }
 
 TEST_F(ContentToolsTest, PrintToFileAppendsWithALineBreak) {
@@ -503,6 +591,12 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     EXPECT_EQ(perfectLanguages, 7);
     EXPECT_EQ(textLanguages, 7);
     EXPECT_EQ(fullCounts, 2);  // photos and credits
+    // Two different subjects in every puzzle, every picture sharp when zoomed.
+    EXPECT_NE(text.find("Same glyph in both pictures: 0\nPictures without a glyph: 0\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("398/398 pictures at least 480 x 480\n"), std::string::npos);
+    EXPECT_NE(text.find("Fallback pictures\n2/2 pictures at least 480 x 480\n"), std::string::npos);
+    EXPECT_EQ(text.find("Too small"), std::string::npos);
 
     std::filesystem::remove(debugFilePath(g.game()));
     ContentTools(g.game()).checkForDoubles();
@@ -520,6 +614,8 @@ TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
         {{"checkContent", "de"}, 0, "Debug report: de"},
         {{"checkContent"}, 0, "Debug report: en"},
         {{"checkImages"}, 0, "Image report: "},
+        {{"checkPictureSources"}, 0, "Picture sources: "},
+        {{"checkPictureSizes"}, 0, "Picture sizes: "},
         {{"checkCredits"}, 0, "Credits: "},
         {{"checkForDoubles"}, 0, "Doubles: "},
         {{"testTextKeys"}, 0, "TEXTKEYS: "},
