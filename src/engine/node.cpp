@@ -295,9 +295,15 @@ void TextNode::setFontSize(double size) {
     refresh();
 }
 
+void TextNode::setOutline(double points) {
+    if (points == outline_) return;
+    outline_ = points;
+    refresh();
+}
+
 void TextNode::refresh() {
     if (!res_) return;
-    TextureInfo t = res_->text(text_, font_, size_, wrapWidth_, align_);
+    TextureInfo t = res_->text(text_, font_, size_, wrapWidth_, align_, outline_);
     textureId = t.id;
     contentWidth = t.pixelW / res_->pixelScale();
     contentHeight = t.pixelH / res_->pixelScale();

@@ -189,6 +189,10 @@ class TextNode : public Node {
     double wrapWidth() const { return wrapWidth_; }
     TextAlign align() const { return align_; }
     void setFontSize(double size);
+    // Grows the glyphs by `points` on every side into one solid silhouette (0: plain text),
+    // for a dark backing that reads on any background. One-line texts only (see Resources).
+    void setOutline(double points);
+    double outline() const { return outline_; }
 
   private:
     void refresh();
@@ -196,6 +200,7 @@ class TextNode : public Node {
     std::string text_, font_;
     double size_, wrapWidth_;
     TextAlign align_;
+    double outline_ = 0;
 };
 
 NodePtr newGroup(Node* parent = nullptr);

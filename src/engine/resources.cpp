@@ -176,11 +176,42 @@ bool Resources::imageExists(const std::string& path) {
     return true;
 }
 
+namespace {
+// Renders `text` white, one line or wrapped at `wrapPx`; nullptr (logged by the caller) when
+// the font refuses it.
+SDL_Surface* renderWhite(TTF_Font* font, const std::string& text, int wrapPx) {
+    SDL_Color white{255, 255, 255, 255};
+    const bool multi = wrapPx > 0 || text.find('\n') != std::string::npos;
+    return multi ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                                                  static_cast<Uint32>(wrapPx))
+                 : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+}
+
+// One line of text with an outline of `outlinePx`: the font's stroked glyphs are rings around
+// each contour, so the plain glyphs are laid into them to make one solid silhouette.
+SDL_Surface* renderOutlined(TTF_Font* font, const std::string& text, int outlinePx) {
+    TTF_SetFontOutline(font, outlinePx);
+    SDL_Surface* ring = renderWhite(font, text, 0);
+    // The face is shared by every text of this size: leave it as it was found.
+    TTF_SetFontOutline(font, 0);
+    if (!ring) return nullptr;
+    SDL_Surface* fill = renderWhite(font, text, 0);
+    if (fill) {
+        SDL_Rect at{outlinePx, outlinePx, fill->w, fill->h};
+        SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(fill, nullptr, ring, &at);
+        SDL_FreeSurface(fill);
+    }
+    return ring;
+}
+}  // namespace
+
 TextureInfo Resources::text(const std::string& text, const std::string& font, double size,
-                            double wrapWidth, TextAlign align) {
+                            double wrapWidth, TextAlign align, double outline) {
     int px = std::max(1, static_cast<int>(std::lround(size * pixelScale_)));
     int wrapPx = static_cast<int>(std::lround(wrapWidth * pixelScale_));
-    auto key = std::make_tuple(text, font, px, wrapPx, static_cast<int>(align));
+    int outlinePx = std::max(0, static_cast<int>(std::lround(outline * pixelScale_)));
+    auto key = std::make_tuple(text, font, px, wrapPx, static_cast<int>(align), outlinePx);
     if (auto it = texts_.find(key); it != texts_.end()) return it->second;
     TextureInfo info;
     FontHandle* f = openFont(font, px);
@@ -189,14 +220,16 @@ TextureInfo Resources::text(const std::string& text, const std::string& font, do
             info.pixelW = 0;
             info.pixelH = TTF_FontHeight(f->font);
         } else {
-            SDL_Color white{255, 255, 255, 255};
             TTF_SetFontWrappedAlign(f->font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                              : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                          : TTF_WRAPPED_ALIGN_LEFT);
-            bool multi = wrapPx > 0 || text.find('\n') != std::string::npos;
-            SDL_Surface* s = multi ? TTF_RenderUTF8_Blended_Wrapped(f->font, text.c_str(), white,
-                                                                    static_cast<Uint32>(wrapPx))
-                                   : TTF_RenderUTF8_Blended(f->font, text.c_str(), white);
+            // An outlined face has taller lines, so the rows of a wrapped text would no longer
+            // meet their fill: only one-line texts get the outline.
+            const bool oneLine = wrapPx <= 0 && text.find('\n') == std::string::npos;
+            if (outlinePx > 0 && !oneLine)
+                logLine("text: no outline for the wrapped text \"" + text + "\"");
+            SDL_Surface* s = outlinePx > 0 && oneLine ? renderOutlined(f->font, text, outlinePx)
+                                                      : renderWhite(f->font, text, wrapPx);
             ++textRasters_;
             if (!s) {
                 logLine("text: cannot render \"" + text + "\": " + TTF_GetError());

@@ -45,10 +45,13 @@ class Resources {
 
     // Whether an image file can be decoded (no texture is kept).
     bool imageExists(const std::string& path);
-    // The rasterised text, cached by (text, font, size, wrap width, alignment). White glyphs:
-    // colour comes from the node's tint. Empty text gives a texture-less 0-width result.
+    // The rasterised text, cached by (text, font, size, wrap width, alignment, outline). White
+    // glyphs: colour comes from the node's tint. Empty text gives a texture-less 0-width result.
+    // An outline of `outline` points grows every glyph into one solid silhouette that much
+    // wider on every side (the texture grows by twice the outline); one-line texts only, a
+    // wrapped text is drawn plain (logged).
     TextureInfo text(const std::string& text, const std::string& font, double size,
-                     double wrapWidth, TextAlign align);
+                     double wrapWidth, TextAlign align, double outline = 0);
     // Measures text in points without keeping a texture when none is cached yet.
     Point measureText(const std::string& text, const std::string& font, double size);
 
@@ -71,7 +74,7 @@ class Resources {
     double pixelScale_;
     std::map<std::string, std::string> fontFiles_;
     std::map<std::string, std::optional<TextureInfo>> images_;
-    std::map<std::tuple<std::string, std::string, int, int, int>, TextureInfo> texts_;
+    std::map<std::tuple<std::string, std::string, int, int, int, int>, TextureInfo> texts_;
     std::map<std::pair<std::string, int>, std::unique_ptr<FontHandle>> fonts_;
     uint64_t textRasters_ = 0, imageDecodes_ = 0;
     bool deferring_ = false;

@@ -23,6 +23,9 @@ namespace kb {
 
 namespace {
 
+// The black rim of the feedback word, in points of its 80-point text.
+constexpr double kFeedbackOutline = 4;
+
 std::string joined(const std::vector<std::string>& chars) {
     std::string s;
     for (auto& c : chars) s += c;
@@ -192,6 +195,10 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     auto shadow = newText(game.res(), pair.get(), text, 0, 2, game.options.headlineFont, 80, 0,
                           TextAlign::Center);
     shadow->tint = Color::rgb(0, 0, 0);
+    // The word lies over the white tiles: a shadow that only shows below the glyphs leaves
+    // white on white. Grown on every side it rims each letter in black on any background.
+    shadow->setOutline(kFeedbackOutline);
+    shadow->name = "feedbackshadow";
     auto front = newText(game.res(), pair.get(), text, 0, 0, game.options.headlineFont, 80, 0,
                          TextAlign::Center);
     front->name = "feedbacktext";

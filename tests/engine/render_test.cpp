@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "helpers/headless_game.h"
@@ -200,6 +201,56 @@ TEST(Resources, DeferredPicturesAreSizedAtOnceAndDrawnOnceDecoded) {
     // The picture sits at the origin, centred there: its lower-right quarter covers pixel (2, 2).
     EXPECT_EQ(centre(before), 0u);
     EXPECT_NE(centre(after), 0u);
+}
+
+// Which canvas pixels a black text covers on white, drawn alone in a fresh runtime.
+std::vector<bool> inkOf(const std::string& text, double outline) {
+    test::TempDir dir;
+    auto rt = headless();
+    Node& root = rt->stage().root();
+    auto bg = newRect(&root, 160, 284, 320, 568);
+    bg->tint = Color::rgb(255, 255, 255);
+    auto t =
+        newText(rt->resources(), &root, text, 160, 284, "Bebas Neue", 80, 0, TextAlign::Center);
+    t->setOutline(outline);
+    t->tint = Color::rgb(0, 0, 0);
+    const std::string shot = (dir.path() / "ink.png").string();
+    EXPECT_TRUE(rt->screenshot(shot));
+    SDL_Surface* raw = IMG_Load(shot.c_str());
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::vector<bool> ink(static_cast<size_t>(s->w * s->h));
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            ink[static_cast<size_t>(y * s->w + x)] =
+                (static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xff) < 128;
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(raw);
+    return ink;
+}
+
+// An outlined text is one solid silhouette around the plain glyphs: it covers every pixel the
+// plain text covers (the stroke alone would leave the thick strokes hollow) and a rim beyond,
+// and it is drawn centred on the same point.
+TEST(Resources, AnOutlineGrowsTheGlyphsIntoASolidSilhouette) {
+    auto rt = headless();
+    Resources& res = rt->resources();
+    auto plain = newText(res, &rt->stage().root(), "WRONG!", 0, 0, "Bebas Neue", 80);
+    auto rimmed = newText(res, &rt->stage().root(), "WRONG!", 0, 0, "Bebas Neue", 80);
+    rimmed->setOutline(4);
+    EXPECT_NE(rimmed->textureId, plain->textureId);
+    EXPECT_NEAR(rimmed->contentWidth - plain->contentWidth, 8, 0.5);
+    EXPECT_NEAR(rimmed->contentHeight - plain->contentHeight, 8, 0.5);
+
+    const std::vector<bool> a = inkOf("WRONG!", 0), b = inkOf("WRONG!", 4);
+    size_t plainInk = 0, missed = 0, rim = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        plainInk += a[i];
+        missed += a[i] && !b[i];
+        rim += b[i] && !a[i];
+    }
+    ASSERT_GT(plainInk, 1000u);
+    EXPECT_LT(missed, plainInk / 200) << "the silhouette has holes or is out of place";
+    EXPECT_GT(rim, plainInk / 4) << "no rim around the glyphs";
 }
 
 TEST(Resources, MissingFilesAndFontsFailSoft) {
