@@ -17,6 +17,8 @@ namespace kb {
 namespace {
 // Used when neither the named font nor the app font can be opened, so text never vanishes.
 constexpr const char* kSystemFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The desktop's plain sans face, for what should look like the system's own dialogs.
+constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kAppFontName = "Boogaloo-Regular";
 
 bool surfaceIsOpaque(SDL_Surface* s) {
@@ -56,6 +58,10 @@ Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, dou
     if (!TTF_WasInit() && TTF_Init() != 0)
         logLine(std::string("fonts: TTF_Init failed: ") + TTF_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // "system" and "system-bold" name the desktop's own face; a missing file falls back to
+    // the app font like any other.
+    fontFiles_["system"] = kSystemFont;
+    fontFiles_["system-bold"] = kSystemFallbackFont;
     std::ifstream in(assetDir_ / "fonts" / "fonts.json");
     if (!in) {
         logLine("fonts: no fonts/fonts.json; every font falls back to the system face");

@@ -19,6 +19,7 @@
 #include "frame/script_runner.h"
 #include "frame/startup.h"
 #include "platform/log.h"
+#include "toolkit/alert_panel.h"
 #include "tools/tool_runner.h"
 
 namespace kb {
@@ -215,7 +216,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     game->settings = std::move(*settings);
     game->clockEpochStart = cl->clock ? *cl->clock : static_cast<long long>(std::time(nullptr));
 
-    game->services.alerts = headless ? createHeadlessAlerts() : createSdlAlerts();
+    Game* g = game.get();
+    // In the window the game draws its alerts itself, so frames go on while one is open.
+    game->services.alerts =
+        headless ? createHeadlessAlerts()
+                 : createWindowedAlerts([g](const AlertRequest* a) { return presentAlert(*g, a); });
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
     game->services.http = createCurlHttpClient();
     game->services.analytics = createFileAnalytics(
@@ -233,7 +238,6 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         rt->recordingAudio()->onPlay = [f](double ms, const std::string& path) {
             f->line(msText(ms) + '\t' + effectName(path));
         };
-    Game* g = game.get();
     rt->onSystemEvent = [g](const std::string& type) { onSystemEvent(*g, type); };
 
     // Pictures built under the launch image are decoded after the first present, so the

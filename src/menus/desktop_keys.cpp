@@ -9,6 +9,7 @@
 #include "play/keyboard.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
+#include "toolkit/alert_panel.h"
 
 namespace kb {
 
@@ -80,6 +81,8 @@ bool takeBackOne(Game& game) {
 }  // namespace
 
 bool routeDesktopKey(Game& game, const KeyEvent& e) {
+    // An open alert is modal: it takes every key.
+    if (alertPanelKey(game, e)) return true;
     // A held key acts once: one letter, one Escape, one next word. Only Backspace repeats, so
     // a held Backspace clears the row as it would in a text field.
     if (e.repeat && e.key != "backspace") return false;

@@ -1,7 +1,6 @@
 #include "platform/alerts.h"
 
-#include <SDL.h>
-
+#include <cstdint>
 #include <deque>
 
 #include "platform/log.h"
@@ -12,16 +11,17 @@ namespace {
 
 class QueuedAlerts : public AlertService {
   public:
-    void showAlert(AlertRequest r) override { open_.push_back(std::move(r)); }
+    void showAlert(AlertRequest r) override { open_.push_back({nextSerial_++, std::move(r)}); }
     std::vector<const AlertRequest*> openAlerts() const override {
         std::vector<const AlertRequest*> out;
-        for (auto& a : open_) out.push_back(&a);
+        for (auto& a : open_) out.push_back(&a.request);
         return out;
     }
     bool answer(int index) override {
         if (open_.empty()) return false;
-        if (index < 0 || index > static_cast<int>(open_.front().buttons.size())) return false;
-        answered_.emplace_back(std::move(open_.front()), index);
+        if (index < 0 || index > static_cast<int>(open_.front().request.buttons.size()))
+            return false;
+        answered_.emplace_back(std::move(open_.front().request), index);
         open_.pop_front();
         return true;
     }
@@ -34,36 +34,34 @@ class QueuedAlerts : public AlertService {
     }
 
   protected:
-    std::deque<AlertRequest> open_;
+    struct Open {
+        uint64_t serial;  // tells a new oldest alert from one that only looks the same
+        AlertRequest request;
+    };
+    std::deque<Open> open_;
     std::vector<std::pair<AlertRequest, int>> answered_;
+    uint64_t nextSerial_ = 1;
 };
 
-class SdlAlerts : public QueuedAlerts {
+class PresentedAlerts : public QueuedAlerts {
   public:
+    explicit PresentedAlerts(AlertPresenter present) : present_(std::move(present)) {}
     void deliver() override {
-        // The message box is modal, like the phone's alert; it is shown between frames.
-        while (!open_.empty()) {
-            const AlertRequest& r = open_.front();
-            std::vector<SDL_MessageBoxButtonData> buttons;
-            for (size_t i = 0; i < r.buttons.size(); ++i)
-                buttons.push_back(
-                    SDL_MessageBoxButtonData{0, static_cast<int>(i + 1), r.buttons[i].c_str()});
-            SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION,
-                                    nullptr,
-                                    r.title.c_str(),
-                                    r.message.c_str(),
-                                    static_cast<int>(buttons.size()),
-                                    buttons.data(),
-                                    nullptr};
-            int pressed = 0;
-            if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-                logLine(std::string("alerts: cannot show a message box: ") + SDL_GetError());
-                pressed = 0;
-            }
-            answer(pressed < 0 ? 0 : pressed);
-        }
         QueuedAlerts::deliver();
+        // The answers' listeners have run (and may have opened the next alert): show what is
+        // open now. A failed drawing dismisses its alert, and the next frame shows the next.
+        const uint64_t oldest = open_.empty() ? 0 : open_.front().serial;
+        if (oldest == shown_) return;
+        shown_ = oldest;
+        const AlertRequest* request = open_.empty() ? nullptr : &open_.front().request;
+        if ((present_ && present_(request)) || !request) return;
+        logLine("alerts: cannot draw the alert \"" + request->title + "\"; dismissed");
+        answer(0);
     }
+
+  private:
+    AlertPresenter present_;
+    uint64_t shown_ = 0;
 };
 
 }  // namespace
@@ -71,8 +69,8 @@ class SdlAlerts : public QueuedAlerts {
 std::unique_ptr<AlertService> createHeadlessAlerts() {
     return std::make_unique<QueuedAlerts>();
 }
-std::unique_ptr<AlertService> createSdlAlerts() {
-    return std::make_unique<SdlAlerts>();
+std::unique_ptr<AlertService> createWindowedAlerts(AlertPresenter present) {
+    return std::make_unique<PresentedAlerts>(std::move(present));
 }
 
 }  // namespace kb

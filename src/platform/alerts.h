@@ -30,9 +30,16 @@ class AlertService {
     virtual void deliver() = 0;
 };
 
+// Draws the oldest open alert (nullptr: none is open any more, take the drawing away).
+// Returns false when it cannot draw one.
+using AlertPresenter = std::function<bool(const AlertRequest* oldest)>;
+
 // Headless alerts: they stay open until a script or a test answers them.
 std::unique_ptr<AlertService> createHeadlessAlerts();
-// Windowed alerts: an SDL message box shown at the next frame.
-std::unique_ptr<AlertService> createSdlAlerts();
+// Windowed alerts, drawn in the game by `present` so that frames keep running while one is
+// open. After delivering answers, deliver() calls `present` whenever the oldest open alert
+// changed. An alert the presenter cannot draw is dismissed (answered 0, logged), so no
+// listener waits on an alert nobody sees.
+std::unique_ptr<AlertService> createWindowedAlerts(AlertPresenter present);
 
 }  // namespace kb

@@ -10,6 +10,7 @@
 #include "play/question_screen.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
+#include "toolkit/alert_panel.h"
 
 namespace kb {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using test::findShown;
 using test::HeadlessGame;
 using test::tapNamed;
+using test::textOf;
 
 // A physical key or typed text, as the window reports them; true when the game used it.
 bool sendKey(HeadlessGame& g, const std::string& name) {
@@ -100,6 +102,34 @@ TEST_F(KeysFixture, EscapeClosesTheOpenOverlayFirst) {
     EXPECT_EQ(findShown(g, "settingsmenu"), nullptr);
     // On the main menu with nothing open, Escape has nothing to do.
     EXPECT_FALSE(key("escape"));
+}
+
+// An open alert is innermost of all. With the settings menu's "Start over?" alert drawn in the
+// game, Escape cancels it and leaves the menu open, Return confirms it, and letters do nothing.
+TEST_F(KeysFixture, EscapeCancelsTheAlertBeforeTheMenuUnderItAndReturnConfirms) {
+    Game* gp = &game;
+    game.services.alerts =
+        createWindowedAlerts([gp](const AlertRequest* a) { return presentAlert(*gp, a); });
+    game.db->updateScore("arcade", 7, true);
+    tapNamed(g, "mainmenu.settings");
+    g.wait(300);
+    tapNamed(g, "settingsmenu.restart");
+    ASSERT_NE(shownAlertPanel(game), nullptr);
+    EXPECT_EQ(textOf(findShown(g, "alertpanel.title")), game.lang->get("restart_warning_headline"));
+    EXPECT_TRUE(text("a"));
+    EXPECT_TRUE(key("escape"));
+    EXPECT_EQ(shownAlertPanel(game), nullptr);
+    EXPECT_TRUE(game.options.infoShown);
+    EXPECT_EQ(game.db->getScore("arcade"), 7);
+
+    tapNamed(g, "settingsmenu.restart");
+    ASSERT_NE(shownAlertPanel(game), nullptr);
+    EXPECT_TRUE(key("return"));
+    EXPECT_EQ(shownAlertPanel(game), nullptr);
+    EXPECT_EQ(game.db->getScore("arcade"), 1);
+    EXPECT_TRUE(game.options.infoShown);  // shown again at once, as after every restart
+    EXPECT_TRUE(key("escape"));
+    EXPECT_FALSE(game.options.infoShown);
 }
 
 TEST_F(KeysFixture, LettersDoNothingUnderAnOverlayOrOffThePuzzle) {
