@@ -7,6 +7,7 @@
 #include "menus/language_choice.h"
 #include "play/answer_row.h"
 #include "play/keyboard.h"
+#include "play/photo_frames.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
 #include "toolkit/alert_panel.h"
@@ -94,10 +95,15 @@ bool routeDesktopKey(Game& game, const KeyEvent& e) {
     }
     const std::string& k = e.key;
     if (k == "escape") {
+        // The innermost thing first: the chooser over the settings menu, an overlay over the
+        // puzzle, a zoomed photo over its screen; only then back to the main menu, which
+        // would lose the letters placed.
         if (closeLanguageChooser(game)) return true;
         TopBar* bar = topBar(game);
         if (!bar) return false;
         if (overlayOpen(game)) return bar->pressButton("close");
+        if (QuestionScreen* q = currentQuestionScreen(game); q && returnZoomedPhoto(*q))
+            return true;
         return bar->pressButton("back");
     }
     if (overlayOpen(game)) return false;

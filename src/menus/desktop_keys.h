@@ -1,10 +1,10 @@
 #pragma once
 
 // The physical keyboard of a desktop player: letters press the keyboard's keys, Backspace
-// takes a letter back, Return presses the next-word button, Escape closes an open alert, the
-// chooser or the open overlay, or goes back to the main menu. An open alert takes every key: Return
-// presses its default button, Escape cancels. Every key goes through the same handler a touch would
-// use.
+// takes a letter back, Return presses the next-word button, Escape closes the innermost open
+// thing (an alert, the language chooser, an overlay, a zoomed photo) or else goes back to the
+// main menu. An open alert takes every key: Return presses its default button, Escape cancels.
+// Every key goes through the same handler a touch would use.
 
 #include <string>
 

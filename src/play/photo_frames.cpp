@@ -156,4 +156,19 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
     }
 }
 
+bool returnZoomedPhoto(QuestionScreen& screen) {
+    for (const NodePtr& child : screen.children()) {
+        auto frame = std::dynamic_pointer_cast<PhotoFrame>(child);
+        if (!frame || !frame->zoomed) continue;
+        TouchEvent e;
+        e.phase = TouchPhase::Ended;
+        e.x = e.xStart = frame->x;
+        e.y = e.yStart = frame->y;
+        e.target = frame.get();
+        frame->dispatchTouch(e);
+        return !frame->zoomed;
+    }
+    return false;
+}
+
 }  // namespace kb

@@ -40,4 +40,8 @@ std::string shownPhotoPath(Game& game, const std::string& category, const std::s
 // Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6.
 void createPhotoFrames(Game& game, QuestionScreen& screen);
 
+// Sends the screen's zoomed photo back to its frame through the same handler as a tap on it
+// (so its guards hold); false when no photo is zoomed or the screen takes no touches.
+bool returnZoomedPhoto(QuestionScreen& screen);
+
 }  // namespace kb

@@ -7,6 +7,7 @@
 #include "menus/desktop_keys.h"
 #include "menus/menu_test_support.h"
 #include "play/category_view.h"
+#include "play/photo_frames.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
@@ -102,6 +103,29 @@ TEST_F(KeysFixture, EscapeClosesTheOpenOverlayFirst) {
     EXPECT_EQ(findShown(g, "settingsmenu"), nullptr);
     // On the main menu with nothing open, Escape has nothing to do.
     EXPECT_FALSE(key("escape"));
+}
+
+// On a puzzle the zoomed photo is the innermost thing: Escape sends it back to its frame and
+// the letters placed stay; a held Escape does no more; the next press leaves the puzzle.
+TEST_F(KeysFixture, EscapeReturnsAZoomedPhotoBeforeLeavingThePuzzle) {
+    tapNamed(g, "mainmenu.play");
+    g.wait(600);
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(text(std::string(1, screen()->params.word[0])));
+    tapNamed(g, "photo1");
+    g.wait(450);
+    auto* photo = dynamic_cast<PhotoFrame*>(findShown(g, "photo1"));
+    ASSERT_NE(photo, nullptr);
+    ASSERT_TRUE(photo->zoomed);
+    EXPECT_TRUE(key("escape"));
+    EXPECT_FALSE(game.stage().key(KeyEvent{"escape", "", true}));
+    g.wait(450);
+    EXPECT_FALSE(photo->zoomed);
+    EXPECT_DOUBLE_EQ(photo->xScale, 1);
+    EXPECT_EQ(game.options.currentSlideType, SlideType::quiz);
+    EXPECT_FALSE(screen()->wc.lock()->positions.front()->isEmpty);
+    EXPECT_TRUE(key("escape"));
+    EXPECT_EQ(game.options.currentSlideType, SlideType::mainMenu);
 }
 
 // An open alert is innermost of all. With the settings menu's "Start over?" alert drawn in the
