@@ -1,10 +1,21 @@
 #include "core/options.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "storage/db_keys.h"
+#include "storage/player_store.h"
 
 namespace kb {
 
 namespace {
+
+// Counters saturate in the store; the screens count in int.
+int counterValue(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
+}
+
 void fillEconomy(Options& o, bool isAndroid) {
     o.levelBonuses.clear();
     for (int n = 1; n <= 60; ++n)
@@ -103,6 +114,21 @@ void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
     o.neededSuspensionTime = releaseBuild ? 10 : 0;
     o.regularIphoneScale = 568.0 / 480.0;
     o.currentCategory = "arcade";
+}
+
+int Options::coinsAmount() const {
+    auto store = stockStore_.lock();
+    return store ? counterValue(store->getCoins()) : 0;
+}
+
+int Options::bombsAmount() const {
+    auto store = stockStore_.lock();
+    return store ? counterValue(store->getBombs()) : 0;
+}
+
+int Options::revealAmount() const {
+    auto store = stockStore_.lock();
+    return store ? counterValue(store->getReveals()) : 0;
 }
 
 LevelBonus levelBonusFor(const Options& o, int n) {

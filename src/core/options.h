@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "engine/geometry.h"
 
 namespace kb {
+
+class PlayerStore;
 
 struct HintStartValues {
     int reveal = 3;
@@ -43,10 +46,13 @@ struct Options {
     int letterKeyboardAmount = 14;
     std::vector<std::string> categories{"arcade"};
 
-    // Stock mirrors, refreshed by the player store after every change of a counter.
-    int coinsAmount = 0;
-    int bombsAmount = 0;
-    int revealAmount = 0;
+    // The stock, read from the player store at every call, so it can never drift from what is
+    // stored; 0 while no store is open.
+    int coinsAmount() const;
+    int bombsAmount() const;
+    int revealAmount() const;
+    // The store the stock is read from, set once it is open.
+    void readStockFrom(std::weak_ptr<const PlayerStore> store) { stockStore_ = std::move(store); }
 
     // Levels and level bonuses.
     int levelBonusSteps = 15;
@@ -111,6 +117,9 @@ struct Options {
     bool coinsAlertShown = false;
     bool soundStatus = true;
     std::function<void()> nextQuestion;
+
+  private:
+    std::weak_ptr<const PlayerStore> stockStore_;
 };
 
 // Fills `o` in the start-up order: flavour, economy tables, fonts, test store, suspension

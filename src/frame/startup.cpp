@@ -100,9 +100,8 @@ bool startGame(Game& game, std::string* error) {
     timer.after(500, [&game] { checkOnlineBonusCoins(game); });
     // 14. Status bar.
     game.services.switches.statusBar = game.device.isIos7 ? "translucent" : "hidden";
-    // 15. Play settings that depend on the store.
+    // 15. Play settings that depend on the store (the stock is read from it when asked).
     game.options.letterKeyboardAmount = 14;
-    refreshStockMirrors(game);
     game.options.regularIphoneScale = 568.0 / 480.0;
     game.options.currentCategory = "arcade";
     // 16. Catalogue and level ends. Without them every category would look empty, and a

@@ -23,26 +23,11 @@ void openPlayerStore(Game& game) {
         trackEvent(*g, action, category);
     };
     hooks.currentLanguage = [g] { return g->language; };
-    auto clampInt = [](std::int64_t v) {
-        return static_cast<int>(std::min<std::int64_t>(v, 2147483647));
-    };
-    hooks.refreshCoinsAmount = [g, clampInt](std::int64_t v) {
-        g->options.coinsAmount = clampInt(v);
-    };
-    hooks.refreshBombsAmount = [g, clampInt](std::int64_t v) {
-        g->options.bombsAmount = clampInt(v);
-    };
-    hooks.refreshRevealAmount = [g, clampInt](std::int64_t v) {
-        g->options.revealAmount = clampInt(v);
-    };
     hooks.showPurchasePopup = [g](const std::string& type, std::int64_t amount) {
         showPurchasePopup(*g, type, amount);
     };
     game.db = std::make_shared<PlayerStore>(cfg, hooks);
-}
-
-void refreshStockMirrors(Game& game) {
-    if (game.db) game.db->refreshStockMirrors();
+    game.options.readStockFrom(game.db);
 }
 
 bool storeFlag(Game& game, const std::string& name) {

@@ -213,7 +213,8 @@ std::shared_ptr<HintRow> createHintRow(Game& game, QuestionScreen& screen) {
                 auto s = screenRef.lock();
                 auto b = buttonRef.lock();
                 if (!s || !b) return;
-                const int stock = type == "bomb" ? g->options.bombsAmount : g->options.revealAmount;
+                const int stock =
+                    type == "bomb" ? g->options.bombsAmount() : g->options.revealAmount();
                 if (stock > 0) {
                     if (type == "bomb")
                         useBomb(*g, *s);

@@ -35,7 +35,8 @@ struct PlayerStoreHooks {
     std::function<void(const std::string& action, const std::string& category)> trackEvent;
     // The current language code; unset means "en".
     std::function<std::string()> currentLanguage;
-    // Refresh the stock mirrors (coins, bombs and reveals amounts) after a change.
+    // Told the new amount of a counter after each change, for a copy kept elsewhere (the game
+    // keeps none: its options read the stock from the store).
     std::function<void(std::int64_t)> refreshCoinsAmount;
     std::function<void(std::int64_t)> refreshBombsAmount;
     std::function<void(std::int64_t)> refreshRevealAmount;
@@ -115,7 +116,7 @@ class PlayerStore {
     // the whole (kept in memory and retried with the next change, logged).
     bool batch(const std::function<void()>& changes);
 
-    // Copies the three counters into the stock mirrors (start-up, once all modules are loaded).
+    // Tells the three counters to the refresh hooks.
     void refreshStockMirrors() const;
 
   private:

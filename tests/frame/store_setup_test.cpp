@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "helpers/headless_game.h"
+#include "storage/db_keys.h"
 #include "storage/player_store.h"
 
 namespace kb {
@@ -15,11 +17,28 @@ using test::TempDir;
 TEST(StoreSetup, FreshStockAndMirrorsAtFirstStart) {
     HeadlessGame g;
     const Options& o = g.game().options;
-    EXPECT_EQ(o.revealAmount, 3);
-    EXPECT_EQ(o.bombsAmount, 2);
-    EXPECT_EQ(o.coinsAmount, 100);
+    EXPECT_EQ(o.revealAmount(), 3);
+    EXPECT_EQ(o.bombsAmount(), 2);
+    EXPECT_EQ(o.coinsAmount(), 100);
     g.game().db->changeBombs(-1);
-    EXPECT_EQ(g.game().options.bombsAmount, 1);  // the mirror follows every change
+    EXPECT_EQ(g.game().options.bombsAmount(), 1);  // the stock follows every change
+}
+
+TEST(StoreSetup, StockIsWhatTheStoreHoldsHoweverItChanged) {
+    HeadlessGame g;
+    PlayerStore& db = *g.game().db;
+    const Options& o = g.game().options;
+    // Writes straight to a counter's record pass the change operations and their hooks.
+    db.changeNum(*dbid("reveals"), 4);
+    db.updateNum(*dbid("coins"), 7);
+    EXPECT_EQ(o.revealAmount(), 7);
+    EXPECT_EQ(o.coinsAmount(), 7);
+    // A counter beyond the screens' range reads as the largest amount, never as a negative one.
+    db.updateNum(*dbid("bombs"), std::int64_t{1} << 40);
+    EXPECT_EQ(o.bombsAmount(), std::numeric_limits<int>::max());
+    // Without a store there is no stock.
+    Options none;
+    EXPECT_EQ(none.coinsAmount() + none.bombsAmount() + none.revealAmount(), 0);
 }
 
 TEST(StoreSetup, ReleaseBuildKeepsProgressAcrossStartsTestBuildClearsIt) {
@@ -37,7 +56,7 @@ TEST(StoreSetup, ReleaseBuildKeepsProgressAcrossStartsTestBuildClearsIt) {
         HeadlessGame second(o, &dir);
         EXPECT_EQ(second.game().db->getScore("arcade"), release ? 42 : 1)
             << (release ? "release" : "test");
-        EXPECT_EQ(second.game().options.revealAmount, release ? 8 : 3);
+        EXPECT_EQ(second.game().options.revealAmount(), release ? 8 : 3);
     }
 }
 
