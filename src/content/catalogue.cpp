@@ -156,7 +156,7 @@ std::string fallbackPhotoPath(int n) {
     return "content/en/airfield_" + std::to_string(n) + ".jpg";
 }
 
-void setupLevels(Options& options, const Catalogue& catalogue) {
+void setupLevels(OptionsTables& options, const Catalogue& catalogue) {
     for (const std::string& category : options.categories) {
         std::vector<int> ends;
         const int length = catalogue.categoryLength(category);
@@ -169,7 +169,7 @@ void setupLevels(Options& options, const Catalogue& catalogue) {
 }
 
 void setupLevels(Game& game) {
-    if (game.catalogue) setupLevels(game.options, *game.catalogue);
+    if (game.catalogue) setupLevels(game.options.startUpTables(), *game.catalogue);
 }
 
 bool loadCatalogue(Game& game, std::string& reason) {
@@ -188,7 +188,7 @@ bool loadCatalogue(Game& game, std::string& reason) {
         if (catalogue->contentMaster.empty()) {
             fail("content/catalogue.json is damaged: it lists no categories");
         } else {
-            for (const std::string& category : game.options.categories) {
+            for (const std::string& category : game.options.tables().categories) {
                 if (catalogue->categoryLength(category) == 0)
                     fail("content/catalogue.json lists no puzzles for the category \"" + category +
                          "\"");

@@ -14,6 +14,7 @@ namespace kb {
 
 struct Game;
 struct Options;
+struct OptionsTables;
 
 // One language's puzzle: the answer (lower case, single spaces) and 20 filler letters.
 struct PuzzleRecord {
@@ -78,16 +79,16 @@ std::string fallbackPhotoPath(int n);
 
 // Stores in options.levels, for every category of options.categories, the positions from 1 to
 // the category's length that end a level (multiples of options.levelBonusSteps; none when
-// that step is below 1).
-void setupLevels(Options& options, const Catalogue& catalogue);
+// that step is below 1). The game's own runs at start-up, on its fixed tables.
+void setupLevels(OptionsTables& options, const Catalogue& catalogue);
 void setupLevels(Game& game);
 
 // Start-up: reads the catalogue, the credits and the seven language files into a new
 // game.catalogue in the fixed order, then runs setupLevels(). Returns false, with `reason`
 // naming the file and what is wrong with it (also logged), when content/catalogue.json or a
-// language file cannot be read or is not usable, or when a category of options.categories has
-// no puzzles: the game must not be played then, since an empty category looks completed and
-// its restart would write position 1 over the player's real position. What did load is kept.
+// language file cannot be read or is not usable, or when a category of options.tables().categories
+// has no puzzles: the game must not be played then, since an empty category looks completed and its
+// restart would write position 1 over the player's real position. What did load is kept.
 bool loadCatalogue(Game& game, std::string& reason);
 
 }  // namespace kb

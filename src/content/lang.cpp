@@ -132,7 +132,7 @@ std::string fillPlaceholders(std::string_view text, const std::vector<Placeholde
 }
 
 std::vector<Placeholder> linkPlaceholders(const Game& game) {
-    const Options& o = game.options;
+    const OptionsTables& o = game.options.tables();
     return {
         {"XSMSLINKIOSX", o.smsAppUrliOS},
         {"XSMSLINKANDROIDX", o.smsAppUrlAndroid},

@@ -16,7 +16,7 @@ long long Game::nowSeconds() const {
 }
 
 void Game::print(const std::string& line) const {
-    if (options.releaseBuild) return;
+    if (options.tables().releaseBuild) return;
     logLine(line);
 }
 

@@ -16,7 +16,7 @@ int counterValue(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
 
-void fillEconomy(Options& o, bool isAndroid) {
+void fillEconomy(OptionsTables& o, bool isAndroid) {
     o.levelBonuses.clear();
     for (int n = 1; n <= 60; ++n)
         o.levelBonuses.push_back(n % 2 == 1 ? LevelBonus{1, 0, 0} : LevelBonus{0, 1, 0});
@@ -56,8 +56,9 @@ void fillEconomy(Options& o, bool isAndroid) {
 }
 }  // namespace
 
-void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
+void fillOptions(Options& options, bool releaseBuild, const DeviceProfile& device,
                  const BuildSettings& s) {
+    OptionsTables& o = options.startUpTables();
     o.releaseBuild = releaseBuild;
     fillEconomy(o, device.isAndroid);
 
@@ -113,7 +114,7 @@ void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
 
     o.neededSuspensionTime = releaseBuild ? 10 : 0;
     o.regularIphoneScale = 568.0 / 480.0;
-    o.currentCategory = "arcade";
+    options.currentCategory = "arcade";
 }
 
 int Options::coinsAmount() const {
@@ -131,7 +132,8 @@ int Options::revealAmount() const {
     return store ? counterValue(store->getReveals()) : 0;
 }
 
-LevelBonus levelBonusFor(const Options& o, int n) {
+LevelBonus levelBonusFor(const Options& options, int n) {
+    const OptionsTables& o = options.tables();
     if (n >= 1 && n <= static_cast<int>(o.levelBonuses.size()))
         return o.levelBonuses[static_cast<size_t>(n - 1)];
     return o.levelBonusStandard;

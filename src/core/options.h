@@ -29,9 +29,10 @@ struct LevelBonus {
     int coins = 0;
 };
 
-// The game's settings table: build flavour, fonts, links and accounts, frame state, and the
-// economy tables. Filled once at start-up; the frame-state fields change as the game runs.
-struct Options {
+// The fixed part of the settings table: build flavour, economy tables, fonts, links and
+// accounts, and the suspension and scaling constants. Start-up fills it (the level ends once
+// the catalogue is loaded); afterwards the game only reads it, through Options::tables().
+struct OptionsTables {
     // Build flavour (always set first).
     bool releaseBuild = true;
     bool testDb = false;
@@ -45,14 +46,6 @@ struct Options {
     int bombRemoveAmount = 3;
     int letterKeyboardAmount = 14;
     std::vector<std::string> categories{"arcade"};
-
-    // The stock, read from the player store at every call, so it can never drift from what is
-    // stored; 0 while no store is open.
-    int coinsAmount() const;
-    int bombsAmount() const;
-    int revealAmount() const;
-    // The store the stock is read from, set once it is open.
-    void readStockFrom(std::weak_ptr<const PlayerStore> store) { stockStore_ = std::move(store); }
 
     // Levels and level bonuses.
     int levelBonusSteps = 15;
@@ -77,9 +70,6 @@ struct Options {
 
     // Ranks: rank number → the position from which it holds (1..20).
     std::map<int, int> rankLevels;
-    int currentRank = 0;
-    int currentLevel = 0;
-    int levelsNeeded = 0;
 
     // Fonts.
     std::string appFont, tileFont, photoByLineFont, headlineFont, textFont;
@@ -100,6 +90,14 @@ struct Options {
     std::string fbAppToken;
     std::string storeScrambleKey;
 
+    // Suspension handling and the top bar's scale on screens that are not tall.
+    long long neededSuspensionTime = 10;
+    bool doesSuspend = true;
+    double regularIphoneScale = 568.0 / 480.0;
+};
+
+// The part of the settings table that changes as the game runs.
+struct SessionState {
     // Frame state.
     SlideType currentSlideType = SlideType::mainMenu;
     std::string currentCategory = "arcade";
@@ -107,23 +105,45 @@ struct Options {
     bool hasSuspendedTime = false;
     long long resumeTime = 0;
     long long wasSuspendedTime = 0;
-    long long neededSuspensionTime = 10;
-    bool doesSuspend = true;
     bool pushItWasSuspended = false;
-    double regularIphoneScale = 568.0 / 480.0;
+
+    // The rank values of the current category, written by the top bar's rank computation.
+    int currentRank = 0;
+    int currentLevel = 0;
+    int levelsNeeded = 0;
 
     // Overlay and sound state shared by the screens.
     bool infoShown = false;
     bool coinsAlertShown = false;
     bool soundStatus = true;
     std::function<void()> nextQuestion;
+};
+
+// The game's settings table: the session state as fields, the fixed tables read-only through
+// tables(), and the stock read from the player store.
+struct Options : SessionState {
+    // The fixed tables.
+    const OptionsTables& tables() const { return tables_; }
+    // The fixed tables for start-up to fill (and for test fixtures standing in for it); nothing
+    // else writes them.
+    OptionsTables& startUpTables() { return tables_; }
+
+    // The stock, read from the player store at every call, so it can never drift from what is
+    // stored; 0 while no store is open.
+    int coinsAmount() const;
+    int bombsAmount() const;
+    int revealAmount() const;
+    // The store the stock is read from, set once it is open.
+    void readStockFrom(std::weak_ptr<const PlayerStore> store) { stockStore_ = std::move(store); }
 
   private:
+    OptionsTables tables_;
     std::weak_ptr<const PlayerStore> stockStore_;
 };
 
-// Fills `o` in the start-up order: flavour, economy tables, fonts, test store, suspension
-// handling, links and accounts, suspension threshold.
+// Fills the fixed tables of `o` in the start-up order: flavour, economy tables, fonts, test
+// store, suspension handling, links and accounts, suspension threshold; and sets the current
+// category.
 void fillOptions(Options& o, bool releaseBuild, const DeviceProfile& device,
                  const BuildSettings& settings);
 

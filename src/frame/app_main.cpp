@@ -202,7 +202,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     device->locale = cl->locale ? *cl->locale : headless ? "en" : desktopLocale();
 
     auto game = createGame(*rt);
-    game->options.releaseBuild = releaseBuild;
+    game->options.startUpTables().releaseBuild = releaseBuild;
     game->deviceInfo = *device;
     game->launchArgs = cl->launchArgs;
     game->paths.assets = rc.assetDir;

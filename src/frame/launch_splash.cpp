@@ -30,7 +30,7 @@ void showLaunchSplash(Game& game) {
 
 void showTestLabel(Game& game) {
     auto label = newText(game.res(), &game.stage().root(), "TEST VERSION",
-                         game.stage().canvasWidth() / 2, 0, game.options.appFont, 48);
+                         game.stage().canvasWidth() / 2, 0, game.options.tables().appFont, 48);
     label->name = "testlabel";
     label->anchorY = 0;
     label->tint = Color::rgb(255, 0, 0);

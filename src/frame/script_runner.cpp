@@ -113,7 +113,7 @@ void writeState(Game& game, const std::string& path, const ScriptOutput& output)
         PlayerStore& db = *game.db;
         text << "coins=" << db.getCoins() << "\nbombs=" << db.getBombs()
              << "\nreveals=" << db.getReveals() << '\n';
-        for (const std::string& category : game.options.categories) {
+        for (const std::string& category : game.options.tables().categories) {
             text << "score_" << category << '=' << db.getScore(category) << '\n'
                  << "completedscore_" << category << '=' << db.getCompletedScore(category) << '\n'
                  << "completedscorebonus_" << category << '=' << db.getBonusCompletedScore(category)

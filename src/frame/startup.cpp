@@ -65,11 +65,11 @@ bool startGame(Game& game, std::string* error) {
     // 6. Interface texts and language.
     loadTexts(game);
     // 7. The settings table.
-    fillOptions(game.options, game.options.releaseBuild, game.device, game.settings);
+    fillOptions(game.options, game.options.tables().releaseBuild, game.device, game.settings);
     // 8. Ambient audio mixing needs no session properties on the desktop.
     // 9. Debug output: the release build prints nothing (see Game::print).
     // 10. Analytics.
-    if (game.services.analytics) game.services.analytics->init(game.options.analyticsID);
+    if (game.services.analytics) game.services.analytics->init(game.options.tables().analyticsID);
     // 11. Modules, in their fixed order; sound first, with the stored switch.
     loadSound(game);
     loadMoreGamesCarousel(game);
@@ -82,7 +82,7 @@ bool startGame(Game& game, std::string* error) {
     openPlayerStore(game);
     loadOnlineBonus(game);
     loadHintsMenu(game);
-    if (!game.options.releaseBuild) loadContentTools(game);
+    if (!game.options.tables().releaseBuild) loadContentTools(game);
     // 12.
     loadFacebook(game);
     loadNotifications(game);
@@ -101,8 +101,8 @@ bool startGame(Game& game, std::string* error) {
     // 14. Status bar.
     game.services.switches.statusBar = game.device.isIos7 ? "translucent" : "hidden";
     // 15. Play settings that depend on the store (the stock is read from it when asked).
-    game.options.letterKeyboardAmount = 14;
-    game.options.regularIphoneScale = 568.0 / 480.0;
+    game.options.startUpTables().letterKeyboardAmount = 14;
+    game.options.startUpTables().regularIphoneScale = 568.0 / 480.0;
     game.options.currentCategory = "arcade";
     // 16. Catalogue and level ends. Without them every category would look empty, and a
     // completed-category screen would offer to overwrite the player's position.
@@ -127,7 +127,7 @@ bool startGame(Game& game, std::string* error) {
     // The launch image itself must be in the first frame; what it covers may come later.
     game.res().setDeferDecoding(false);
     showLaunchSplash(game);
-    if (!game.options.releaseBuild) showTestLabel(game);
+    if (!game.options.tables().releaseBuild) showTestLabel(game);
     return true;
 }
 
@@ -141,7 +141,7 @@ void onSystemEvent(Game& game, const std::string& type) {
         o.resumeTime = game.nowSeconds();
         // A resume without a recorded suspension counts as no suspension at all.
         o.wasSuspendedTime = o.hasSuspendedTime ? o.resumeTime - o.suspendedTime : 0;
-        if (o.hasSuspendedTime && o.wasSuspendedTime > o.neededSuspensionTime) {
+        if (o.hasSuspendedTime && o.wasSuspendedTime > o.tables().neededSuspensionTime) {
             displayPromo(game);
             showPromoAlert(game);
             Scheduler& timer = game.stage().scheduler();

@@ -11,11 +11,12 @@ namespace kb {
 void openPlayerStore(Game& game) {
     PlayerStoreConfig cfg;
     cfg.documentsDir = game.paths.documents;
-    cfg.testDb = game.options.testDb && !game.options.releaseBuild;
-    cfg.standardCoins = game.options.standardCoins;
-    cfg.hintStartValues.reveal = game.options.hintStartValues.reveal;
-    cfg.hintStartValues.bomb = game.options.hintStartValues.bomb;
-    if (!game.options.storeScrambleKey.empty()) cfg.scrambleKey = game.options.storeScrambleKey;
+    cfg.testDb = game.options.tables().testDb && !game.options.tables().releaseBuild;
+    cfg.standardCoins = game.options.tables().standardCoins;
+    cfg.hintStartValues.reveal = game.options.tables().hintStartValues.reveal;
+    cfg.hintStartValues.bomb = game.options.tables().hintStartValues.bomb;
+    if (!game.options.tables().storeScrambleKey.empty())
+        cfg.scrambleKey = game.options.tables().storeScrambleKey;
 
     PlayerStoreHooks hooks;
     Game* g = &game;

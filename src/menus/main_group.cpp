@@ -23,7 +23,7 @@ void gameMain(Game& game) {
     NodePtr bar = createTopBar(game);
     if (bar) {
         tg->insert(bar);
-        if (!game.device.isTall) bar->yScale = game.options.regularIphoneScale;
+        if (!game.device.isTall) bar->yScale = game.options.tables().regularIphoneScale;
         game.mg.bar = bar;
         // The desktop keys live on the top bar, so they go with it at the next rebuild.
         installDesktopKeys(game, bar);

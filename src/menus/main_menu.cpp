@@ -103,7 +103,7 @@ void MainMenu::build(bool keepMode) {
             // The next puzzle to play, over the icon, in the button's own colour.
             const long long next = game.db ? game.db->getScore("arcade") : 1;
             auto num = newText(game.res(), b.get(), std::to_string(next), 32 - game.device.sw / 2,
-                               0, game.options.headlineFont, 26);
+                               0, game.options.tables().headlineFont, 26);
             num->tint = fillFor("play");
             num->name = "mainmenu.playnumber";
             scaleToBox(num.get(), 32, std::nullopt);

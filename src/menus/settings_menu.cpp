@@ -35,7 +35,7 @@ bool storedSound(Game& game) {
 
 NodePtr greyText(Game& game, Node* parent, const std::string& text, double x, double y, double size,
                  double alpha) {
-    auto t = newText(game.res(), parent, text, x, y, game.options.headlineFont, size);
+    auto t = newText(game.res(), parent, text, x, y, game.options.tables().headlineFont, size);
     t->tint = Color::rgb(0, 0, 0);
     t->alpha = alpha;
     return t;
@@ -55,7 +55,7 @@ void SettingsMenu::build() {
         plate->name = "settingsmenu.plate";
     }
     auto head = newText(game.res(), this, game.lang->get("settings_headline"), sw / 2, 140,
-                        game.options.headlineFont, 42);
+                        game.options.tables().headlineFont, 42);
     head->tint = Color{0, 0, 0, 100};
     scaleToBox(head.get(), 224, std::nullopt);
     head->name = "settingsmenu.headline";
@@ -228,7 +228,7 @@ void SettingsMenu::restart() {
     Game& game = game_;
     playFX(game, "photo_flick");
     if (game.db)
-        for (const std::string& category : game.options.categories)
+        for (const std::string& category : game.options.tables().categories)
             game.db->updateScore(category, 0, true);
     gameMain(game);
     if (close) close();

@@ -50,8 +50,8 @@ std::shared_ptr<LetterTile> createTile(Game& game, const std::string& value) {
     tile->red = red;
 
     const auto size = std::floor(kPositionSize * 0.8);
-    auto label = newText(game.res(), tile.get(), makeUppercase(value), 1, -2, game.options.tileFont,
-                         size, 0, TextAlign::Center);
+    auto label = newText(game.res(), tile.get(), makeUppercase(value), 1, -2,
+                         game.options.tables().tileFont, size, 0, TextAlign::Center);
     label->anchorX = 0.5, label->anchorY = 0.5;
     scaleToBox(label.get(), 32, 32);
     label->tint = Color::rgb(0, 0, 0);

@@ -25,7 +25,7 @@ NodePtr newCompletedGroup(Game& game, const CompletedOptions& opt) {
     if (game.db) game.db->unlock("completed_" + category);
 
     const double sw = game.device.sw, sh = game.device.sh;
-    const Options& o = game.options;
+    const OptionsTables& o = game.options.tables();
     NodePtr panel = newGroup();
     panel->name = "completedpanel";
 
@@ -93,7 +93,7 @@ NodePtr newCompletedGroup(Game& game, const CompletedOptions& opt) {
     more.txt = game.lang->get("completed_category_full_button");
     more.func = [&game] {
         if (game.services.urls)
-            game.services.urls->openURL(game.options.completedMoreAppsButtonLink);
+            game.services.urls->openURL(game.options.tables().completedMoreAppsButtonLink);
         trackEvent(game, "checkMoreApps", "completed");
     };
     if (auto mb = createNiceBtn(game, more)) {

@@ -142,10 +142,11 @@ void HintButton::updateValue() {
     if (game_.db) amount = hintType == "bomb" ? game_.db->getBombs() : game_.db->getReveals();
     std::shared_ptr<TextNode> text;
     if (amount > 0) {
-        text = newText(game_.res(), this, std::to_string(amount), 0, 0, game_.options.tileFont, 20);
+        text = newText(game_.res(), this, std::to_string(amount), 0, 0,
+                       game_.options.tables().tileFont, 20);
     } else {
         const std::string more = game_.lang ? game_.lang->get("hints_buymore") : "hints_buymore";
-        text = newText(game_.res(), this, more, 0, 0, game_.options.tileFont, 18);
+        text = newText(game_.res(), this, more, 0, 0, game_.options.tables().tileFont, 18);
     }
     text->name = "hintcount";
     text->anchorX = 1;
@@ -170,9 +171,9 @@ void useBomb(Game& game, QuestionScreen& screen) {
     trackEvent(game, "bomb", "hint");
     auto board = screen.kb.lock();
     if (!board || board->wrongLetters.empty()) return;
-    if (game.db) game.db->changeBombs(-game.options.hintBombCost);
+    if (game.db) game.db->changeBombs(-game.options.tables().hintBombCost);
     playFX(game, "bomb_letter");
-    for (int i = 0; i < game.options.bombRemoveAmount && !board->wrongLetters.empty(); ++i)
+    for (int i = 0; i < game.options.tables().bombRemoveAmount && !board->wrongLetters.empty(); ++i)
         removeOneSurplusKey(game, screen, *board);
     if (board->wrongLetters.empty())
         if (auto row = screen.hg.lock())
@@ -184,7 +185,7 @@ void useReveal(Game& game, QuestionScreen& screen) {
     auto board = screen.kb.lock();
     if (!board || board->correctTiles.empty()) return;
     playFX(game, "reveal_letter");
-    if (game.db) game.db->changeReveals(-game.options.hintRevealCost);
+    if (game.db) game.db->changeReveals(-game.options.tables().hintRevealCost);
     revealOneLetter(game, screen, *board);
     if (board->correctTiles.empty())
         if (auto row = screen.hg.lock())
@@ -197,7 +198,7 @@ std::shared_ptr<HintRow> createHintRow(Game& game, QuestionScreen& screen) {
     std::weak_ptr<QuestionScreen> screenRef = screenOf(screen);
     Game* g = &game;
 
-    for (const std::string& type : game.options.hintTypes) {
+    for (const std::string& type : game.options.tables().hintTypes) {
         if (type != "reveal" && type != "bomb") continue;
         auto button = std::make_shared<HintButton>(game, type);
         button->x = type == "reveal" ? game.device.cx : game.device.sw - 58;

@@ -44,8 +44,9 @@ std::shared_ptr<LetterKey> buildKey(Game& game, const PlannedKey& planned, int i
     NodePtr img = newImageRect(game.res(), key.get(), "images/tile_white.png", kKeySize, kKeySize);
     if (!img) img = newRect(key.get(), 0, 0, kKeySize, kKeySize);
     img->name = "keybody";
-    auto label = newText(game.res(), key.get(), makeUppercase(planned.value), 1, -2,
-                         game.options.tileFont, std::floor(kKeySize * 0.55), 0, TextAlign::Center);
+    auto label =
+        newText(game.res(), key.get(), makeUppercase(planned.value), 1, -2,
+                game.options.tables().tileFont, std::floor(kKeySize * 0.55), 0, TextAlign::Center);
     label->anchorX = 0.5, label->anchorY = 0.5;
     scaleToBox(label.get(), kKeySize, kKeySize);
     label->tint = Color::rgb(0, 0, 0);

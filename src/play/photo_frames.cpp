@@ -21,7 +21,7 @@ NodePtr buildCreditPanel(Game& game, Node* parent, const PhotoCredit* credit) {
     NodePtr plate = newRect(panel.get(), 0, 0, width, 20);
     plate->tint = Color::rgb(0, 0, 0, 140);
     auto text = newText(game.res(), panel.get(), creditText(credit), 0, -2,
-                        game.options.photoByLineFont, 10, 0, TextAlign::Center);
+                        game.options.tables().photoByLineFont, 10, 0, TextAlign::Center);
     text->name = "credittext";
     panel->xScale = panel->yScale = 0.5;
     panel->y = -4 + kPhotoSize / 2 - 4;

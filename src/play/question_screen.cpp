@@ -192,15 +192,15 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     NodePtr pair = newGroup(group.get());
     pair->xScale = pair->yScale = 0.5;
     const std::string text = game.lang ? game.lang->get(textKey) : textKey;
-    auto shadow = newText(game.res(), pair.get(), text, 0, 2, game.options.headlineFont, 80, 0,
-                          TextAlign::Center);
+    auto shadow = newText(game.res(), pair.get(), text, 0, 2, game.options.tables().headlineFont,
+                          80, 0, TextAlign::Center);
     shadow->tint = Color::rgb(0, 0, 0);
     // The word lies over the white tiles: a shadow that only shows below the glyphs leaves
     // white on white. Grown on every side it rims each letter in black on any background.
     shadow->setOutline(kFeedbackOutline);
     shadow->name = "feedbackshadow";
-    auto front = newText(game.res(), pair.get(), text, 0, 0, game.options.headlineFont, 80, 0,
-                         TextAlign::Center);
+    auto front = newText(game.res(), pair.get(), text, 0, 0, game.options.tables().headlineFont, 80,
+                         0, TextAlign::Center);
     front->name = "feedbacktext";
 
     TweenParams grow;
@@ -292,8 +292,8 @@ std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParam
     if (!valid) game.print("question screen: the answer of " + params.wordKey + " is not UTF-8");
     const auto noSpace = lettersOfAnswer(screen->wordArray);
     screen->wordNoSpace = joined(noSpace);
-    screen->letters = keyboardLetters(noSpace, params.letters, o.letterKeyboardAmount);
-    if (static_cast<int>(screen->letters.size()) < o.letterKeyboardAmount)
+    screen->letters = keyboardLetters(noSpace, params.letters, o.tables().letterKeyboardAmount);
+    if (static_cast<int>(screen->letters.size()) < o.tables().letterKeyboardAmount)
         game.print("question screen: " + params.wordKey + " has only " +
                    std::to_string(screen->letters.size()) + " keyboard letters");
 
@@ -324,7 +324,7 @@ std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParam
 
     if (game.db && !game.db->isUnlocked("first_play")) {
         game.db->unlock("first_play");
-        if (o.releaseBuild) {
+        if (o.tables().releaseBuild) {
             auto tut = createTutorial(game);
             screen->insert(tut);
             screen->tutorial = tut;

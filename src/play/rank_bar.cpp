@@ -128,7 +128,7 @@ void RankBar::placeCaption(NodeRef& slot, const std::shared_ptr<TextNode>& text,
 void RankBar::buildRankName() {
     const std::string text =
         makeUppercase(game_.lang->get("bar_rank_" + std::to_string(values_->currentRank)));
-    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.headlineFont, 16);
+    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.tables().headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
     t->name = "rankbar.rankname";
     placeCaption(rankName_, t, -kSideX + 10 + 2, kMeterY - 1, 0);
@@ -137,14 +137,14 @@ void RankBar::buildRankName() {
 void RankBar::buildLevelCaption() {
     const std::string text =
         makeUppercase(game_.lang->get("bar_level") + "  " + std::to_string(values_->currentLevel));
-    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.headlineFont, 14);
+    auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.tables().headlineFont, 14);
     t->name = "rankbar.level";
     placeCaption(levelCaption_, t, 0, kMeterY, 0.5);
 }
 
 void RankBar::buildObjectNo() {
     auto t = newText(game_.res(), nullptr, std::to_string(values_->shownObjectNo), 0, 0,
-                     game_.options.headlineFont, 16);
+                     game_.options.tables().headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
     t->name = "rankbar.objectno";
     placeCaption(objectNo_, t, kSideX - 10 - 2, kMeterY - 1, 1);
@@ -224,7 +224,7 @@ void RankBar::toggleStatusBox() {
 
 void RankBar::showStatusBox() {
     if (statusIsShown()) return;
-    Options& o = game_.options;
+    const OptionsTables& o = game_.options.tables();
     const std::string text = statusText(game_, *values_);
     NodePtr box = newGroup(this);
     box->name = "rankbar.status";

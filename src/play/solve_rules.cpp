@@ -18,7 +18,8 @@ int nextPosition(int number) {
 }
 
 std::string storyUrl(const Options& o, const std::string& object, const std::string& id) {
-    return o.storyObjectHost + "/apps/" + o.fbAppNameSpace + "/index.php?o=" + object + "&i=" + id;
+    return o.tables().storyObjectHost + "/apps/" + o.tables().fbAppNameSpace +
+           "/index.php?o=" + object + "&i=" + id;
 }
 
 }  // namespace
@@ -42,9 +43,10 @@ SolveResult solvePuzzle(PlayerStore* store, const Options& options, const Solved
                                   bonusPosition <= puzzle.categoryLength &&
                                   bonusPosition <= puzzle.level;
             if (stillDue && !puzzle.willRankUp) {
-                auto ends = options.levels.find(category);
+                auto ends = options.tables().levels.find(category);
                 LevelSituation s = levelSituation(
-                    ends != options.levels.end() ? ends->second : std::vector<int>{}, puzzle.level);
+                    ends != options.tables().levels.end() ? ends->second : std::vector<int>{},
+                    puzzle.level);
                 if (s.kind == LevelSituation::Kind::levelEnd) {
                     LevelBonus bonus = levelBonusFor(options, s.n);
                     if (bonus.reveals > 0) db.changeReveals(bonus.reveals, true);
@@ -107,13 +109,13 @@ std::string_view shareKindName(ShareKind kind) {
 }
 
 int shareRewardAmount(const Options& options, ShareKind kind) {
-    return kind == ShareKind::rank ? options.fbShareRankBonusCoinsAmount
-                                   : options.fbShareLevelCoinsAmount;
+    return kind == ShareKind::rank ? options.tables().fbShareRankBonusCoinsAmount
+                                   : options.tables().fbShareLevelCoinsAmount;
 }
 
 void payShareReward(PlayerStore& db, const Options& options, int amount) {
     if (amount <= 0) return;
-    if (options.usesReveals)
+    if (options.tables().usesReveals)
         db.changeReveals(amount);
     else
         db.changeCoins(amount);

@@ -66,7 +66,8 @@ RankValues getRankValues(Game& game) {
     const int score = game.db ? static_cast<int>(std::min<std::int64_t>(
                                     game.db->getScore(o.currentCategory), 1'000'000))
                               : 1;
-    RankValues v = computeRankValues(o.rankLevels, score, puzzlesIn(game, o.currentCategory));
+    RankValues v =
+        computeRankValues(o.tables().rankLevels, score, puzzlesIn(game, o.currentCategory));
     o.currentRank = v.currentRank;
     o.currentLevel = v.currentLevel;
     o.levelsNeeded = v.levelsNeeded;

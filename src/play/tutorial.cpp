@@ -59,10 +59,10 @@ void showSlide(Game& game, Tutorial& tut, int number) {
         game.lang ? game.lang->get("tutorial_text_" + std::to_string(number)) : "";
     NodePtr pair = newGroup(slide.get());
     pair->name = "tutorialtext";
-    NodePtr shadow = autoWrappedText(game, text, game.options.appFont, 24, Color::rgb(0, 0, 0),
-                                     layout.maxWidth, false, 24);
-    NodePtr front = autoWrappedText(game, text, game.options.appFont, 24, Color::rgb(255, 255, 255),
-                                    layout.maxWidth, false, 24);
+    NodePtr shadow = autoWrappedText(game, text, game.options.tables().appFont, 24,
+                                     Color::rgb(0, 0, 0), layout.maxWidth, false, 24);
+    NodePtr front = autoWrappedText(game, text, game.options.tables().appFont, 24,
+                                    Color::rgb(255, 255, 255), layout.maxWidth, false, 24);
     if (shadow) {
         shadow->alpha = 0.8;
         shadow->x = 0, shadow->y = 2;

@@ -60,11 +60,11 @@ int draw(std::minstd_rand& rng, int from, int to) {
 NodePtr textPair(Game& game, Node* parent, const std::string& s, double size, double copyDx,
                  double copyDy, Color colour = Color::rgb(255, 255, 255)) {
     NodePtr pair = newGroup(parent);
-    auto shadow = newText(game.res(), pair.get(), s, copyDx, copyDy, game.options.headlineFont,
-                          size, 0, TextAlign::Center);
+    auto shadow = newText(game.res(), pair.get(), s, copyDx, copyDy,
+                          game.options.tables().headlineFont, size, 0, TextAlign::Center);
     shadow->tint = Color::rgb(0, 0, 0);
-    auto front = newText(game.res(), pair.get(), s, 0, 0, game.options.headlineFont, size, 0,
-                         TextAlign::Center);
+    auto front = newText(game.res(), pair.get(), s, 0, 0, game.options.tables().headlineFont, size,
+                         0, TextAlign::Center);
     front->tint = colour;
     front->name = "text";
     return pair;
@@ -72,8 +72,8 @@ NodePtr textPair(Game& game, Node* parent, const std::string& s, double size, do
 
 // A wrapped body text (app font 24, line height 32), centred at (cx, y).
 NodePtr bodyText(Game& game, Node* parent, const std::string& s, double y, double alpha = 1) {
-    NodePtr wrapped = autoWrappedText(game, s, game.options.appFont, 24, Color::rgb(255, 255, 255),
-                                      280, false, 32);
+    NodePtr wrapped = autoWrappedText(game, s, game.options.tables().appFont, 24,
+                                      Color::rgb(255, 255, 255), 280, false, 32);
     if (!wrapped) return nullptr;
     NodePtr holder = newGroup(parent);
     holder->insert(wrapped);
@@ -185,10 +185,10 @@ NodePtr bonusGroup(Game& game, Node* parent, const std::string& kind, int amount
     NodePtr icon = newImageRect(game.res(), g.get(), "images/bonus_icon_" + kind + ".png", 64, 64);
     if (!icon) icon = newRect(g.get(), 0, 0, 64, 64);
     icon->x = 32;
-    auto x = newText(game.res(), g.get(), "x", 64, 4, game.options.headlineFont, 22);
+    auto x = newText(game.res(), g.get(), "x", 64, 4, game.options.tables().headlineFont, 22);
     x->anchorX = 0;
     auto n = newText(game.res(), g.get(), std::to_string(amount), 64 + x->width() + 8, 0,
-                     game.options.headlineFont, 42);
+                     game.options.tables().headlineFont, 42);
     n->anchorX = 0;
     n->name = "bonusamount";
     return g;
@@ -200,7 +200,7 @@ void buildBonusRow(Game& game, WinPanel& panel, Node& section, const LevelBonus&
     row->name = "bonusrow";
     row->y = 220;
     auto head = newText(game.res(), row.get(), text(game, "win_bonus_headline"), 0, 0,
-                        game.options.headlineFont, 32);
+                        game.options.tables().headlineFont, 32);
     head->name = "bonusheadline";
     scaleToBox(head.get(), 120, std::nullopt);
     head->anchorX = 1;
@@ -250,7 +250,7 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
             {{"XLEVELX", panel->screen.lock() ? panel->screen.lock()->params.number : 0}});
         post.caption = replaceMessage(game, text(game, "fb_between_share_fbcaption"));
     }
-    post.linkURL = game.options.fbUrl + "/" + game.language;
+    post.linkURL = game.options.tables().fbUrl + "/" + game.language;
     post.showUI = true;
     Game* g = &game;
     fbPostMessage(game, post, [g, panelRef, buttonRef, kind](bool success) {
@@ -263,7 +263,7 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
 }
 
 void buildLevelSection(Game& game, WinPanel& panel, QuestionScreen& screen, std::minstd_rand& rng) {
-    const Options& o = game.options;
+    const OptionsTables& o = game.options.tables();
     NodePtr section = newGroup(&panel);
     section->name = "levelsection";
     panel.levelSection = section;

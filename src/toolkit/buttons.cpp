@@ -113,7 +113,7 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
     std::shared_ptr<TextNode> caption;
     if (txt != "nonenone") {
         caption = newText(game.res(), front.get(), makeUppercase(txt), kCaptionX, -2,
-                          game.options.headlineFont, 30);
+                          game.options.tables().headlineFont, 30);
         caption->anchorX = 0;
         caption->name = "caption";
         b->caption = caption;
@@ -137,7 +137,7 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
         NodePtr badge = newGroup();
         badge->name = "badge";
         auto amount = newText(game.res(), badge.get(), "+" + std::to_string(*opt.coinsamount), 0, 0,
-                              game.options.headlineFont, 20);
+                              game.options.tables().headlineFont, 20);
         amount->anchorX = 0;
         amount->tint = opt.fillColor;
         const double bw = amount->width() + 20;
@@ -199,7 +199,7 @@ bool touchPop(const TouchEvent& e, TouchPopState& state, double offset,
 std::shared_ptr<BoxedButton> createButton(Game& game, const ButtonOptions& opt) {
     auto b = std::make_shared<BoxedButton>();
     b->name = "boxedbtn";
-    NodePtr txt = boxedText(game, opt.txt, game.options.appFont, opt.txtSize, opt.color,
+    NodePtr txt = boxedText(game, opt.txt, game.options.tables().appFont, opt.txtSize, opt.color,
                             opt.bgcolor, 30, 8, 200);
     txt->name = "txtGroup";
     b->insert(txt);

@@ -35,8 +35,8 @@ NodePtr createPingCirlce(Game& game, int count) {
     group->name = "pingcircle";
     if (NodePtr circle = newImageRect(game.res(), group.get(), "images/circle_ping.png", 22, 22))
         circle->name = "circle";
-    auto label =
-        newText(game.res(), group.get(), std::to_string(count), 0, 0, game.options.appFont, 16);
+    auto label = newText(game.res(), group.get(), std::to_string(count), 0, 0,
+                         game.options.tables().appFont, 16);
     label->name = "count";
     return group;
 }

@@ -77,13 +77,13 @@ NodeRef show(Game& game, const LoaderShowOptions& opt) {
         caption = " " + caption + " ";
         const double size = d.isIpad ? 10 : 22;
         const double top = graphicY + kGraphic / 2 + 10;
-        auto back =
-            newText(game.res(), group.get(), caption, d.cx, top + 2, game.options.appFont, size);
+        auto back = newText(game.res(), group.get(), caption, d.cx, top + 2,
+                            game.options.tables().appFont, size);
         back->anchorY = 0;
         back->tint = Color::rgb(0, 0, 0, 100);
         back->name = "loadertextshadow";
-        auto text =
-            newText(game.res(), group.get(), caption, d.cx, top, game.options.appFont, size);
+        auto text = newText(game.res(), group.get(), caption, d.cx, top,
+                            game.options.tables().appFont, size);
         text->anchorY = 0;
         text->alpha = 0.8;
         text->name = "loadertext";
@@ -133,7 +133,7 @@ NodeRef showStatus(Game& game, const std::string& text, std::optional<double> x,
     if (text.empty()) return {};
     if (StatusGroup* old = currentStatus(game)) old->removeSelf();
     const DeviceProfile& d = game.device;
-    NodePtr rows = wrappedBoxedText(game, " " + text + " ", game.options.appFont, 18,
+    NodePtr rows = wrappedBoxedText(game, " " + text + " ", game.options.tables().appFont, 18,
                                     Color::rgb(255, 255, 255), std::floor(0.7 * d.sw), false, 36,
                                     Color::rgb(0, 0, 0));
     if (!rows) return {};

@@ -9,7 +9,7 @@ namespace kb {
 
 NodeRef showPurchasePopup(Game& game, const std::string& type, std::int64_t amount) {
     const PurchasePopupContent content = purchasePopupContent(type, amount);
-    const std::string& font = game.options.headlineFont;
+    const std::string& font = game.options.tables().headlineFont;
 
     NodePtr group = newGroup(&game.stage().root());
     group->name = "purchasepopup";

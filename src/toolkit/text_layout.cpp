@@ -42,7 +42,8 @@ std::vector<std::string> tokens(const std::string& paragraph) {
 }
 
 std::string systemFont(const Game& game) {
-    return game.options.appFont.empty() ? std::string("Boogaloo-Regular") : game.options.appFont;
+    return game.options.tables().appFont.empty() ? std::string("Boogaloo-Regular")
+                                                 : game.options.tables().appFont;
 }
 
 // Shifts the children so the group's bounds are centred on its origin. The group is still

@@ -44,7 +44,7 @@ NodePtr wrappedBoxedText(Game& game, const std::string& text, const std::string&
 
 // A group centred on its origin: the upper-cased text on a box of the text's size plus padX by
 // padY, over a black shadow box (alpha 50/255) offset `shadowOffset` right and down. Empty
-// font: options.appFont; no padX: padY. Children, bottom to top: "shadow", "box", "text".
+// font: options.tables().appFont; no padX: padY. Children, bottom to top: "shadow", "box", "text".
 NodePtr boxedText(Game& game, const std::string& text, const std::string& font = "",
                   double size = 12, Color textColour = Color::rgb(255, 255, 255),
                   Color boxColour = Color::rgb(0, 0, 0), double padY = 10, double shadowOffset = 2,

@@ -175,7 +175,7 @@ void ContentTools::generateContentFile(const std::string& language) {
     Report r;
     r.add("contentNames[" + quotedText(language, '"') + "] = {");
     r.add("");
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         r.add("\t-- " + upperAscii(category));
         for (const std::string& key : keysOf(game_, category))
             addEntry(r, key, key, getRandomLetters(20, language));
@@ -202,7 +202,7 @@ void ContentTools::generateContentFileLang222(const std::string& language,
 std::vector<std::string> ContentTools::creditLines() const {
     std::vector<std::string> lines;
     std::set<std::string> done;
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         for (const std::string& key : keysOf(game_, category)) {
             if (!done.insert(key).second) continue;
             std::string line = key;
@@ -279,7 +279,7 @@ void ContentTools::generateCreditsFile() {
     // Straight from the catalogue rather than through the tab-separated credit lines, so a name
     // holding a tab comes out as it is stored.
     std::set<std::string> done;
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         for (const std::string& key : keysOf(game_, category)) {
             if (!done.insert(key).second) continue;
             r.add(creditEntry(key, creditsOf(game_, key)));
@@ -292,7 +292,7 @@ void ContentTools::generateCreditsFile() {
 void ContentTools::checkContent(const std::string& language) {
     Report r;
     r.heading("Debug report: " + language);
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         r.add("CATEGORY: " + category);
         r.add("");
         const std::vector<std::string>& keys = keysOf(game_, category);
@@ -360,7 +360,7 @@ std::string bothPhotosReport(const Game& game, const std::string& title,
                                                       const std::string& key, int n)>& present) {
     Report r;
     r.heading(title);
-    for (const std::string& category : game.options.categories) {
+    for (const std::string& category : game.options.tables().categories) {
         r.add("Category: " + category);
         const std::vector<std::string>& keys = keysOf(game, category);
         int found = 0;
@@ -454,7 +454,7 @@ void ContentTools::checkPictureSources() {
 
     Report r;
     r.heading("Picture sources: ");
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         r.add("Category: " + category);
         std::vector<std::string> same, unknown;
         for (const std::string& key : keysOf(game_, category)) {
@@ -503,7 +503,7 @@ void ContentTools::checkPictureSizes() {
         }
         r.add("");
     };
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         std::vector<std::pair<std::string, std::string>> pictures;
         for (const std::string& key : keysOf(game_, category))
             for (int n = 1; n <= 2; ++n)
@@ -528,7 +528,7 @@ void ContentTools::checkForDoubles() {
     Report r;
     r.heading("Doubles: ");
     std::set<std::string> seen;
-    for (const std::string& category : game_.options.categories) {
+    for (const std::string& category : game_.options.tables().categories) {
         r.add("Category: " + category);
         for (const std::string& key : keysOf(game_, category))
             if (!seen.insert(key).second) r.add("DOUBLE FOUND: " + key);

@@ -95,7 +95,7 @@ int runContentTool(Game& game, const std::vector<std::string>& args) {
         std::vector<std::string> keys, words;
         if (rest.size() == 1) {
             // The catalogue's own keys with this language's answers (empty where it has none).
-            for (const std::string& category : game.options.categories) {
+            for (const std::string& category : game.options.tables().categories) {
                 for (int p = 1; game.catalogue && p <= game.catalogue->categoryLength(category);
                      ++p) {
                     const auto found = game.catalogue->lookup(category, p, code);

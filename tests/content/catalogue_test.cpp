@@ -34,14 +34,14 @@ TEST(SetupLevels, EveryFifteenthPositionOfEachCategoryEndsALevel) {
         {30, {15, 30}}, {199, {15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180, 195}},
     };
     for (const Case& c : cases) {
-        Options o;
+        OptionsTables o;
         setupLevels(o, catalogueOfLength(c.length));
         EXPECT_EQ(o.levels["arcade"], c.expected) << "length " << c.length;
     }
 }
 
 TEST(SetupLevels, CoversEveryListedCategoryAndReplacesOldEnds) {
-    Options o;
+    OptionsTables o;
     o.categories = {"arcade", "missing"};
     o.levels["arcade"] = {1, 2, 3};
     o.levelBonusSteps = 4;
@@ -66,7 +66,7 @@ TEST(CatalogueShipped, StartUpLoadsAllLanguagesAndTheLevelEnds) {
         EXPECT_EQ(c.contentNames.at(code).size(), 199u) << code;
     EXPECT_EQ(c.contentCredits.size(), 199u);
 
-    const std::vector<int>& levels = game.options.levels.at("arcade");
+    const std::vector<int>& levels = game.options.tables().levels.at("arcade");
     ASSERT_EQ(levels.size(), 13u);
     EXPECT_EQ(levels.front(), 15);
     EXPECT_EQ(levels.back(), 195);

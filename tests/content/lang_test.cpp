@@ -223,7 +223,7 @@ TEST(Placeholders, FillEveryOccurrenceInOnePass) {
 TEST(ReplaceMessage, FillsEveryLinkPlaceholderAndTheTitle) {
     test::HeadlessGame g;
     Game& game = g.game();
-    Options& o = game.options;
+    OptionsTables& o = game.options.startUpTables();
     o.smsAppUrliOS = "https://r.example/get-ios";
     o.smsAppUrlAndroid = "https://r.example/get-android";
     o.appUrliOS = "https://r.example/ios";

@@ -70,13 +70,13 @@ TEST(Startup, BuildsLayersInOrderAndTheSettingsTable) {
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
               (std::vector<std::string>{"background", "sg", "pg", "tg"}));
     const Options& o = g.game().options;
-    EXPECT_FALSE(o.releaseBuild);
-    EXPECT_TRUE(o.testDb);
-    EXPECT_EQ(o.neededSuspensionTime, 0);
-    EXPECT_EQ(o.appFont, "Boogaloo-Regular");
+    EXPECT_FALSE(o.tables().releaseBuild);
+    EXPECT_TRUE(o.tables().testDb);
+    EXPECT_EQ(o.tables().neededSuspensionTime, 0);
+    EXPECT_EQ(o.tables().appFont, "Boogaloo-Regular");
     EXPECT_EQ(o.currentSlideType, SlideType::mainMenu);
-    EXPECT_EQ(o.quorvelID, g.game().settings.get("testGameCode"));
-    EXPECT_NE(o.quorvelID, "g17");
+    EXPECT_EQ(o.tables().quorvelID, g.game().settings.get("testGameCode"));
+    EXPECT_NE(o.tables().quorvelID, "g17");
     EXPECT_FALSE(g.game().services.switches.idleTimerEnabled);
 }
 
@@ -86,13 +86,13 @@ TEST(Startup, ReleaseAndAndroidSettings) {
     o.device = "android";
     HeadlessGame g(o);
     const Options& opt = g.game().options;
-    EXPECT_EQ(opt.neededSuspensionTime, 10);
-    EXPECT_FALSE(opt.testDb);
-    EXPECT_EQ(opt.quorvelID, "g17");
-    EXPECT_EQ(opt.appFont, "q_appfont");
-    EXPECT_EQ(opt.carouselFont, "q_appfont");
-    EXPECT_EQ(opt.rateLink, "market://details?id=" + opt.appId);
-    EXPECT_EQ(opt.bonusActions.front(), "rate");
+    EXPECT_EQ(opt.tables().neededSuspensionTime, 10);
+    EXPECT_FALSE(opt.tables().testDb);
+    EXPECT_EQ(opt.tables().quorvelID, "g17");
+    EXPECT_EQ(opt.tables().appFont, "q_appfont");
+    EXPECT_EQ(opt.tables().carouselFont, "q_appfont");
+    EXPECT_EQ(opt.tables().rateLink, "market://details?id=" + opt.tables().appId);
+    EXPECT_EQ(opt.tables().bonusActions.front(), "rate");
     EXPECT_EQ(g.find("testlabel"), nullptr);
 }
 
@@ -106,9 +106,9 @@ TEST(Startup, EconomyTables) {
     LevelBonus beyond = levelBonusFor(o, 61);
     EXPECT_EQ(beyond.coins, 1);
     EXPECT_EQ(beyond.reveals + beyond.bombs, 0);
-    EXPECT_EQ(o.rankLevels.at(10), 100);
-    EXPECT_EQ(o.rankLevels.at(20), 800);
-    EXPECT_EQ(o.bonusActionsValues.at("url6"), 3);
+    EXPECT_EQ(o.tables().rankLevels.at(10), 100);
+    EXPECT_EQ(o.tables().rankLevels.at(20), 800);
+    EXPECT_EQ(o.tables().bonusActionsValues.at("url6"), 3);
 }
 
 TEST(Startup, MainCalledTwiceLeavesOneOfEach) {

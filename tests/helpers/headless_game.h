@@ -57,7 +57,7 @@ class HeadlessGame {
         if (!rt_) throw std::runtime_error("no headless runtime");
         game_ = createGame(*rt_);
         Game& g = *game_;
-        g.options.releaseBuild = o.releaseBuild;
+        g.options.startUpTables().releaseBuild = o.releaseBuild;
         g.deviceInfo = devicePreset(o.device).value();
         g.deviceInfo.locale = o.locale;
         g.paths.assets = KELLABY_ASSETS_DIR;

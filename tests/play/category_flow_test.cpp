@@ -175,7 +175,7 @@ TEST_F(FlowFixture, MoreGamesOpensItsLinkOnEveryRelease) {
     tapNamed(g, "completedpanel.moregames");
     tapNamed(g, "completedpanel.moregames");
     ASSERT_EQ(game.services.urls->opened.size(), before + 2);
-    EXPECT_EQ(game.services.urls->opened.back(), game.options.completedMoreAppsButtonLink);
+    EXPECT_EQ(game.services.urls->opened.back(), game.options.tables().completedMoreAppsButtonLink);
 }
 
 TEST_F(FlowFixture, BackDuringTheSlideReturnsToAFreshMenu) {

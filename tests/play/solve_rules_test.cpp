@@ -19,14 +19,15 @@ using testing::snapshotBoxFiles;
 
 // Level ends at 15 and 30 paying one reveal and one bomb; shares pay 2.
 Options rulesOptions() {
-    Options o;
+    Options options;
+    OptionsTables& o = options.startUpTables();
     o.levels["arcade"] = {15, 30};
     o.levelBonuses = {{1, 0, 0}, {0, 1, 0}};
     o.levelBonusStandard = {0, 0, 1};
     o.fbShareRankBonusCoinsAmount = 2;
     o.fbShareLevelCoinsAmount = 3;
     o.storyObjectHost = "https://stories.example";
-    return o;
+    return options;
 }
 
 SolvedPuzzle puzzleAt(int number) {
@@ -247,7 +248,7 @@ TEST_F(SolveRulesTest, ShareRewardIsPaidInRevealsOrCoinsWithThePopup) {
         SCOPED_TRACE(std::string(shareKindName(c.kind)) +
                      (c.usesReveals ? " in reveals" : " in coins"));
         PlayerStore& db = fresh();
-        options.usesReveals = c.usesReveals;
+        options.startUpTables().usesReveals = c.usesReveals;
         payShareReward(db, options, shareRewardAmount(options, c.kind));
         EXPECT_EQ(popups, c.popups);
         EXPECT_EQ(db.getReveals(), c.reveals);

@@ -9,7 +9,7 @@ namespace {
 std::map<int, int> shippedRankLevels() {
     Options o;
     fillOptions(o, false, DeviceProfile{}, BuildSettings{});
-    return o.rankLevels;
+    return o.tables().rankLevels;
 }
 
 struct RankCase {

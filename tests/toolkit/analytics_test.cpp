@@ -25,7 +25,7 @@ TEST_F(TrackEventTest, AMissingActionSendsNothing) {
 }
 
 TEST_F(TrackEventTest, TheReleaseFlavourSendsWithoutPrinting) {
-    game().options.releaseBuild = true;
+    game().options.startUpTables().releaseBuild = true;
     testing::LogCapture log;
     EXPECT_TRUE(trackEvent(game(), "bomb", "hint"));
     EXPECT_EQ(events(), std::vector<std::string>{"hint_bomb"});

@@ -23,7 +23,8 @@ class ToolkitTest : public ::testing::Test {
     ToolkitTest() : hg_(HeadlessOptions{.start = false}) {
         Game& g = hg_.game();
         g.device = computeDeviceProfile(g.deviceInfo, 320, 568);
-        g.options.appFont = g.options.headlineFont = "Boogaloo-Regular";
+        g.options.startUpTables().appFont = g.options.startUpTables().headlineFont =
+            "Boogaloo-Regular";
         g.lang = std::make_shared<Lang>();
         g.lang->languages["en"] = {{"loading", "Loading"},
                                    {"main_btn_play", "Play"},

@@ -57,7 +57,7 @@ LetterPoolSource orderedSource() {
 class ContentToolsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        game().options.categories = {"arcade"};
+        game().options.startUpTables().categories = {"arcade"};
         auto c = std::make_shared<Catalogue>();
         c->contentMaster["arcade"] = {"arcade_appletree", "arcade_key", "arcade_bread",
                                       "arcade_nophoto"};
@@ -309,7 +309,7 @@ TEST_F(ContentToolsTest, CheckCreditsExaminesBothEntriesOfEveryPuzzle) {
 }
 
 TEST_F(ContentToolsTest, CheckForDoublesReportsTheSecondOccurrenceInAnyCategory) {
-    game().options.categories = {"arcade", "easy"};
+    game().options.startUpTables().categories = {"arcade", "easy"};
     catalogue().contentMaster["arcade"] = {"arcade_appletree", "arcade_key", "arcade_appletree"};
     catalogue().contentMaster["easy"] = {"easy_sun", "arcade_key", "easy_sun", "easy_sun"};
     tools->checkForDoubles();
