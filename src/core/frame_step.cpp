@@ -1,5 +1,7 @@
 #include "core/frame_step.h"
 
+#include <algorithm>
+
 #include "core/game.h"
 
 namespace kb {
@@ -10,9 +12,21 @@ bool step(Game& game, double dtMs) {
     if (game.services.http) game.services.http->poll();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
-    // The first frame is on screen: now decode what the launch image covered.
-    if (game.rt.present()) game.res().decodeDeferred();
+    // The frame is on screen: now decode the pictures it showed only as blanks (windowed
+    // start-up defers the ones under the launch image); their new pixels make the next step
+    // present again.
+    if (game.rt.presentIfChanged()) game.res().decodeDeferred();
     return true;
+}
+
+double idleMs(Game& game) {
+    if (game.rt.hasUnpresentedChanges()) return 0;
+    const Scheduler& s = game.stage().scheduler();
+    double idle = std::max(0.0, s.nextWorkAt() - s.now());
+    // An answer on its way is only seen by a step's poll: look once a frame until it is in.
+    if (game.services.http && game.services.http->pendingCount() > 0)
+        idle = std::min(idle, 1000.0 / 60.0);
+    return idle;
 }
 
 }  // namespace kb

@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/log.h"
@@ -161,6 +164,7 @@ bool Runtime::pumpEvents() {
                 running = false;
                 break;
             case SDL_WINDOWEVENT:
+                windowDirty_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && onSystemEvent)
                     onSystemEvent("applicationSuspend");
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED && onSystemEvent)
@@ -250,10 +254,35 @@ void Runtime::render() {
     if (!cfg_.headless) SDL_RenderPresent(r);
 }
 
-bool Runtime::present() {
-    if (cfg_.headless) return false;
-    render();
+bool Runtime::presentIfChanged() {
+    int pw = cfg_.pixelW, ph = cfg_.pixelH;
+    if (!cfg_.headless) SDL_GetRendererOutputSize(sdl_->renderer, &pw, &ph);
+    next_.capture(stage_->root(), textures_->generation());
+    if (!windowDirty_ && pw == presentedW_ && ph == presentedH_ && next_ == presented_)
+        return false;
+    std::swap(presented_, next_);
+    presentedW_ = pw, presentedH_ = ph;
+    windowDirty_ = false;
+    ++presentCount_;
+    if (!cfg_.headless) render();
     return true;
+}
+
+bool Runtime::hasUnpresentedChanges() {
+    if (windowDirty_) return true;
+    next_.capture(stage_->root(), textures_->generation());
+    return !(next_ == presented_);
+}
+
+void Runtime::waitForEvents(double ms) {
+    if (cfg_.headless || ms <= 0) return;
+    if (std::isinf(ms)) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
+    // Whole milliseconds, rounded up: waking just before a timer is due would cost a step
+    // that finds nothing to do.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(std::ceil(ms), 1e9)));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/draw_state.h"
 #include "engine/resources.h"
 #include "engine/sdl_backend.h"
 #include "engine/stage.h"
@@ -51,9 +52,19 @@ class Runtime {
     void advanceTo(double nowMs);
     // Draws the stage (and presents it when windowed).
     void render();
-    // Windowed: draws and presents the frame, returns true. Headless: nothing is presented
-    // (a screenshot draws the canvas when asked), returns false.
-    bool present();
+    // Presents a frame when anything it would draw changed since the last present (an
+    // object added, removed, moved, faded, re-tinted or re-texted, a texture filled, a window
+    // event, a new window size); returns whether it did. A still screen costs a walk of the
+    // display list and nothing else. Headless, the frame is counted but not drawn: a
+    // screenshot draws the canvas when asked.
+    bool presentIfChanged();
+    // Whether the display list differs from the last presented frame.
+    bool hasUnpresentedChanges();
+    // How many frames presentIfChanged has presented.
+    uint64_t presentCount() const { return presentCount_; }
+    // Windowed: sleeps until an event arrives or `ms` have passed (infinity: until an event);
+    // the event stays queued for the next pumpEvents. Headless: returns at once.
+    void waitForEvents(double ms);
     // The PNG bytes of the canvas (headless: drawn first) or of the window as shown; nothing
     // when it cannot be read back or encoded (logged).
     std::optional<std::string> screenshotPng();
@@ -82,6 +93,13 @@ class Runtime {
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;
     bool textRepeats_ = false;  // the last key press that types text was a held key's repeat
+    // The capture of the last presented frame, a scratch one to compare it with, and the
+    // output size it was drawn at.
+    DrawState presented_, next_;
+    int presentedW_ = 0, presentedH_ = 0;
+    // A window event (exposed, resized, restored) asks for a fresh frame whatever changed.
+    bool windowDirty_ = true;
+    uint64_t presentCount_ = 0;
 };
 
 }  // namespace kb

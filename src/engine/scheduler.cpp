@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kb {
 
@@ -54,6 +55,13 @@ void Scheduler::cancelTweensOf(const Node* node) {
         else
             ++it;
     }
+}
+
+double Scheduler::nextWorkAt() const {
+    double at = std::numeric_limits<double>::infinity();
+    for (const auto& [id, t] : timers_) at = std::min(at, t.due);
+    for (const auto& [id, t] : tweens_) at = std::min(at, t.started ? now_ : t.start);
+    return at;
 }
 
 void Scheduler::advanceTo(double nowMs) {

@@ -37,6 +37,10 @@ class Scheduler {
     void advanceTo(double nowMs);
     void nextFrame() { ++frame_; }
 
+    // The earliest clock time at which advanceTo has anything to do: now while a tween runs,
+    // else the next timer or delayed tween; infinity when nothing is scheduled.
+    double nextWorkAt() const;
+
     size_t pendingTimerCount() const { return timers_.size(); }
     size_t activeTweenCount() const { return tweens_.size(); }
 

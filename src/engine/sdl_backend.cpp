@@ -84,6 +84,7 @@ bool TextureStore::fill(int id, SDL_Surface* surface, bool opaque) {
                              opaque};
             SDL_FreeSurface(conv);
             refs_[static_cast<size_t>(id)] = ref;
+            ++generation_;
             return true;
         }
         if (conv) SDL_FreeSurface(conv);
@@ -93,6 +94,7 @@ bool TextureStore::fill(int id, SDL_Surface* surface, bool opaque) {
     SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     owned_.push_back(t);
     refs_[static_cast<size_t>(id)] = TextureRef{t, 0, 0, 1, 1, true, opaque};
+    ++generation_;
     return true;
 }
 
@@ -106,7 +108,11 @@ TextureRef TextureStore::white() {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return TextureRef{};
         SDL_FillRect(s, nullptr, 0xffffffffu);
+        // No frame showed the block before it existed, so making it (during a draw) is no
+        // reason to draw again.
+        const uint64_t generation = generation_;
         white_ = add(s, false);
+        generation_ = generation;
         SDL_FreeSurface(s);
     }
     TextureRef r = get(white_);

@@ -41,6 +41,9 @@ class TextureStore {
     // A white pixel in an atlas page: untextured shapes batch with the pictures around them.
     TextureRef white();
     SDL_Renderer* renderer() const { return renderer_; }
+    // Grows whenever an id gets pixels (a new texture, or a reserved one filled), so a frame
+    // that shows a late decode is drawn again.
+    uint64_t generation() const { return generation_; }
 
   private:
     struct Page {
@@ -53,6 +56,7 @@ class TextureStore {
     std::vector<SDL_Texture*> owned_;
     std::vector<Page> pages_;
     int white_ = -1;
+    uint64_t generation_ = 0;
 };
 
 // Draw statistics of the last frame.

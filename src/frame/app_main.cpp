@@ -131,18 +131,27 @@ int runBenchFrames(Game& game, int frames, int warmup) {
     return 0;
 }
 
+// The desktop's driver around the frame step: a step a frame while anything moves (at most
+// 60 a second), and while the screen is still, a sleep until the next input or due timer.
 int runWindowed(Game& game) {
     using clock = std::chrono::steady_clock;
-    auto last = clock::now();
+    auto ms = [](clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
     const double frameMs = 1000.0 / 60.0;
+    auto last = clock::now();
+    double slept = 0;  // how much of the time since the last step the loop chose to sleep
     for (;;) {
         auto now = clock::now();
-        double dt = std::chrono::duration<double, std::milli>(now - last).count();
+        double dt = ms(now - last);
         last = now;
-        // A stalled frame (a dragged window, a modal alert) must not fast-forward the game.
-        if (!step(game, std::min(dt, 100.0))) break;
-        double spent = std::chrono::duration<double, std::milli>(clock::now() - now).count();
-        if (spent < frameMs - 1) SDL_Delay(static_cast<Uint32>(frameMs - spent));
+        // A stalled frame (a dragged window, a modal alert) must not fast-forward the game;
+        // the time slept waiting for the next timer is the game's own.
+        if (!step(game, std::min(dt, slept + 100.0))) break;
+        double wait = std::max(idleMs(game), frameMs - ms(clock::now() - now));
+        auto before = clock::now();
+        game.rt.waitForEvents(wait);
+        slept = std::clamp(ms(clock::now() - before), 0.0, std::max(wait, 0.0));
     }
     return 0;
 }

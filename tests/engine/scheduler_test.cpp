@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,23 @@ TEST(Timers, FireExactlyAtTheirTimeNotBefore) {
     EXPECT_EQ(fired, 1);
     s.advanceTo(5000);
     EXPECT_EQ(fired, 1);
+}
+
+TEST(Timers, NextWorkIsTheEarliestTimerOrTweenStartAndNowWhileATweenRuns) {
+    Scheduler s;
+    auto node = std::make_shared<Node>(Node::Kind::Rect);
+    EXPECT_TRUE(std::isinf(s.nextWorkAt())) << "nothing scheduled";
+    s.every(700, 0, [] {});
+    s.after(400, [] {});
+    EXPECT_DOUBLE_EQ(s.nextWorkAt(), 400);
+    s.to(node, TweenParams{100, 300, Easing::Linear, TweenProps{.x = 10}, {}});
+    EXPECT_DOUBLE_EQ(s.nextWorkAt(), 300) << "a delayed tween starts before the timers";
+    s.advanceTo(350);
+    EXPECT_DOUBLE_EQ(s.nextWorkAt(), 350) << "a running tween needs every frame";
+    s.advanceTo(420);
+    EXPECT_DOUBLE_EQ(s.nextWorkAt(), 700) << "the tween and the one-shot timer are done";
+    s.advanceTo(700);
+    EXPECT_DOUBLE_EQ(s.nextWorkAt(), 1400) << "a repeating timer's next period";
 }
 
 TEST(Timers, DueInTheSameFrameRunInSchedulingOrder) {
