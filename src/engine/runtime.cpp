@@ -83,6 +83,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
         std::make_unique<Resources>(cfg.assetDir, *rt->textures_, cfg.pixelW / cfg.canvasW);
     rt->stage_ = std::make_unique<Stage>(*rt->resources_, cfg.canvasW, cfg.canvasH);
     rt->renderer_ = std::make_unique<SceneRenderer>(s.renderer, *rt->textures_);
+    rt->frameCopy_ = std::make_unique<FrameCopy>(s.renderer, *rt->renderer_);
     if (cfg.headless || cfg.recordAudio) {
         Scheduler* sched = &rt->stage_->scheduler();
         auto rec = std::make_unique<RecordingAudio>([sched] { return sched->now(); });
@@ -97,6 +98,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
 Runtime::~Runtime() {
     // Nodes and their textures go before the renderer that made them.
     stage_.reset();
+    frameCopy_.reset();
     renderer_.reset();
     resources_.reset();
     textures_.reset();
@@ -162,6 +164,11 @@ bool Runtime::pumpEvents() {
             case SDL_QUIT:
                 if (onSystemEvent) onSystemEvent("applicationExit");
                 running = false;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                frameCopy_->invalidate();
+                windowDirty_ = true;
                 break;
             case SDL_WINDOWEVENT:
                 windowDirty_ = true;
@@ -258,14 +265,32 @@ bool Runtime::presentIfChanged() {
     int pw = cfg_.pixelW, ph = cfg_.pixelH;
     if (!cfg_.headless) SDL_GetRendererOutputSize(sdl_->renderer, &pw, &ph);
     next_.capture(stage_->root(), textures_->generation());
-    if (!windowDirty_ && pw == presentedW_ && ph == presentedH_ && next_ == presented_)
-        return false;
+    const bool whole = windowDirty_ || pw != presentedW_ || ph != presentedH_;
+    if (!whole && next_ == presented_) return false;
+    std::optional<Rect> area;
+    if (!whole) area = next_.changedArea(presented_);
     std::swap(presented_, next_);
     presentedW_ = pw, presentedH_ = ph;
     windowDirty_ = false;
     ++presentCount_;
-    if (!cfg_.headless) render();
+    if (!cfg_.headless) drawChanged(area, pw, ph);
     return true;
+}
+
+void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
+    // Records changed but no pixel did (an object with nothing to draw): the window already
+    // shows this frame.
+    if (area && area->intersected(Rect{0, 0, cfg_.canvasW, cfg_.canvasH}).empty()) return;
+    // A small change (a popping button, a blinking light) is drawn into the copy of the last
+    // frame, clipped to where it is, and the copy is presented: the rest of the canvas is not
+    // drawn again. A large one is cheaper drawn whole, straight into the window.
+    const bool small = area && 2 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
+    if (small && frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {
+        SDL_RenderPresent(sdl_->renderer);
+        return;
+    }
+    frameCopy_->invalidate();
+    render();
 }
 
 bool Runtime::hasUnpresentedChanges() {

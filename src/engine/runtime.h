@@ -82,6 +82,9 @@ class Runtime {
 
   private:
     Runtime() = default;
+    // Windowed: draws and presents the frame, whole or (`area`, canvas points) only where it
+    // changed.
+    void drawChanged(const std::optional<Rect>& area, int pixelW, int pixelH);
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     RuntimeConfig cfg_;
@@ -89,6 +92,7 @@ class Runtime {
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<SceneRenderer> renderer_;
+    std::unique_ptr<FrameCopy> frameCopy_;
     std::unique_ptr<Audio> audio_;
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;

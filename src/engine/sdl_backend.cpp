@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/log.h"
 
 namespace kb {
 
@@ -128,16 +132,41 @@ TextureRef TextureStore::white() {
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextureStore& textures)
     : renderer_(renderer), textures_(textures) {}
 
-void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH) {
+void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
+                         const int* areaPx) {
     stats_ = RenderStats{};
     sx_ = pixelW / canvasW;
     sy_ = pixelH / canvasH;
     curTexture_ = nullptr;
     white_ = textures_.white();
     clipStack_.clear();
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    hasArea_ = areaPx != nullptr;
+    if (areaPx) std::copy(areaPx, areaPx + 4, area_);
+    applyClip(nullptr);
     drawNode(root, Affine{}, 1.0);
     flush();
+    hasArea_ = false;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::applyClip(const int* r) {
+    if (!hasArea_) {
+        if (!r) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            return;
+        }
+        SDL_Rect c{r[0], r[1], r[2], r[3]};
+        SDL_RenderSetClipRect(renderer_, &c);
+        return;
+    }
+    SDL_Rect area{area_[0], area_[1], area_[2], area_[3]};
+    SDL_Rect c = area;
+    if (r) {
+        SDL_Rect g{r[0], r[1], r[2], r[3]};
+        // Nothing of the group is inside the area: an empty clip draws nothing.
+        if (!SDL_IntersectRect(&g, &area, &c)) c = SDL_Rect{area.x, area.y, 0, 0};
+    }
+    SDL_RenderSetClipRect(renderer_, &c);
 }
 
 void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentAlpha) {
@@ -152,10 +181,10 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
             Rect c = t.mapRect(*n.clip);
             if (!clipStack_.empty()) c = c.intersected(clipStack_.back());
             clipStack_.push_back(c);
-            SDL_Rect r{
+            const int r[4] = {
                 static_cast<int>(std::floor(c.x * sx_)), static_cast<int>(std::floor(c.y * sy_)),
                 static_cast<int>(std::ceil(c.w * sx_)), static_cast<int>(std::ceil(c.h * sy_))};
-            SDL_RenderSetClipRect(renderer_, &r);
+            applyClip(r);
             clipped = true;
         }
         for (auto& c : n.children()) drawNode(*c, t, a);
@@ -163,14 +192,14 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
             flush();
             clipStack_.pop_back();
             if (clipStack_.empty()) {
-                SDL_RenderSetClipRect(renderer_, nullptr);
+                applyClip(nullptr);
             } else {
                 Rect c = clipStack_.back();
-                SDL_Rect r{static_cast<int>(std::floor(c.x * sx_)),
-                           static_cast<int>(std::floor(c.y * sy_)),
-                           static_cast<int>(std::ceil(c.w * sx_)),
-                           static_cast<int>(std::ceil(c.h * sy_))};
-                SDL_RenderSetClipRect(renderer_, &r);
+                const int r[4] = {static_cast<int>(std::floor(c.x * sx_)),
+                                  static_cast<int>(std::floor(c.y * sy_)),
+                                  static_cast<int>(std::ceil(c.w * sx_)),
+                                  static_cast<int>(std::ceil(c.h * sy_))};
+                applyClip(r);
             }
         }
         return;
@@ -350,6 +379,65 @@ void SceneRenderer::flush() {
     xy_.clear();
     rgba_.clear();
     uv_.clear();
+}
+
+FrameCopy::FrameCopy(SDL_Renderer* renderer, SceneRenderer& scene)
+    : renderer_(renderer), scene_(scene) {
+    // The software renderer turns a stretched rectangle into a scaled copy of its source,
+    // which a clip rectangle cuts down to nothing: it always draws whole.
+    SDL_RendererInfo info;
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 ||
+        (info.flags & SDL_RENDERER_SOFTWARE) || !(info.flags & SDL_RENDERER_TARGETTEXTURE))
+        failed_ = true;
+}
+
+FrameCopy::~FrameCopy() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+bool FrameCopy::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
+                     const Rect& area) {
+    if (failed_) return false;
+    const double sx = pixelW / canvasW, sy = pixelH / canvasH;
+    // Two pixels more on each side for the filtering of scaled pictures and edges.
+    const int x0 = std::max(0, static_cast<int>(std::floor(area.x * sx)) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(area.y * sy)) - 2);
+    const int x1 = std::min(pixelW, static_cast<int>(std::ceil((area.x + area.w) * sx)) + 2);
+    const int y1 = std::min(pixelH, static_cast<int>(std::ceil((area.y + area.h) * sy)) + 2);
+    const int px[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (!texture_ || w_ != pixelW || h_ != pixelH) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     pixelW, pixelH);
+        w_ = pixelW, h_ = pixelH;
+        valid_ = false;
+        if (!texture_) {
+            // Asked once: frames are then always drawn whole.
+            failed_ = true;
+            logLine(std::string("renderer: no frame texture, frames are drawn whole: ") +
+                    SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    }
+    SDL_Texture* window = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, texture_) != 0) return false;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (valid_) {
+        SDL_Rect clear{px[0], px[1], px[2], px[3]};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &clear);
+        scene_.draw(root, pixelW, pixelH, canvasW, canvasH, px);
+    } else {
+        SDL_RenderClear(renderer_);
+        scene_.draw(root, pixelW, pixelH, canvasW, canvasH);
+        valid_ = true;
+    }
+    SDL_SetRenderTarget(renderer_, window);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    return true;
 }
 
 }  // namespace kb

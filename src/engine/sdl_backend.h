@@ -71,8 +71,10 @@ struct RenderStats {
 class SceneRenderer {
   public:
     SceneRenderer(SDL_Renderer* renderer, TextureStore& textures);
-    // Draws `root` stretched from the 320 × 568 canvas onto `pixelW` × `pixelH` pixels.
-    void draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH);
+    // Draws `root` stretched from the 320 × 568 canvas onto `pixelW` × `pixelH` pixels; with
+    // `areaPx` (x, y, w, h in whole pixels) it draws only inside that rectangle.
+    void draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
+              const int* areaPx = nullptr);
     const RenderStats& stats() const { return stats_; }
 
   private:
@@ -84,6 +86,8 @@ class SceneRenderer {
     void pushRing(const std::vector<Point>& outer, const std::vector<Point>& inner, const Affine& t,
                   Color c);
     void flush();
+    // Sets the renderer's clip to the group clip `r` (nullptr: none) within the drawn area.
+    void applyClip(const int* r);
     void setBatch(SDL_Texture* texture, bool blend);
     void pushVertex(const Point& p, Color c, float u, float v);
 
@@ -99,6 +103,34 @@ class SceneRenderer {
     std::vector<float> uv_;
     struct ClipState;
     std::vector<Rect> clipStack_;
+    bool hasArea_ = false;
+    int area_[4] = {0, 0, 0, 0};
+};
+
+// A copy of the last presented frame in a texture, so that a small change is drawn only where
+// it is: the copy is drawn again inside the changed area and then copied to the window.
+class FrameCopy {
+  public:
+    FrameCopy(SDL_Renderer* renderer, SceneRenderer& scene);
+    ~FrameCopy();
+    FrameCopy(const FrameCopy&) = delete;
+    FrameCopy& operator=(const FrameCopy&) = delete;
+
+    // Brings the copy up to `root` (whole when it is stale or of another size, else only inside
+    // `area`, in canvas points) and copies it onto the renderer's own target. False, with
+    // nothing drawn, when the renderer has no texture to draw into; the caller draws whole.
+    bool draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
+              const Rect& area);
+    // The next draw draws the whole frame (the window was drawn without the copy).
+    void invalidate() { valid_ = false; }
+
+  private:
+    SDL_Renderer* renderer_;
+    SceneRenderer& scene_;
+    SDL_Texture* texture_ = nullptr;
+    int w_ = 0, h_ = 0;
+    bool valid_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace kb

@@ -2,29 +2,27 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/draw_state.h"
 #include "engine/runtime.h"
+#include "engine/sdl_backend.h"
+#include "engine/stage.h"
 #include "helpers/headless_game.h"
 
 namespace kb {
 namespace {
 
 // A small scene with one of every kind the renderer draws, a clipped group, a hidden group
-// and a fully transparent object, each reachable by name.
-struct Scene {
-    std::unique_ptr<Runtime> rt;
-    NodePtr card, dot, line, group, picture, clipper, hidden, hiddenChild, ghost;
+// and a fully transparent object.
+struct SceneNodes {
+    NodePtr card, dot, line, group, picture, clipper, bar, hidden, hiddenChild, ghost;
     std::shared_ptr<TextNode> label;
 
-    explicit Scene(const std::string& picturePath) {
-        RuntimeConfig rc;
-        rc.headless = true;
-        rc.assetDir = KELLABY_ASSETS_DIR;
-        rt = Runtime::create(rc);
-        Node& root = rt->stage().root();
+    SceneNodes(Resources& res, Node& root, const std::string& picturePath) {
         newRect(&root, 160, 284, 320, 568)->tint = Color::rgb(250, 235, 200);
         card = newRoundedRect(&root, 160, 150, 220, 120, 18);
         card->tint = Color::rgb(60, 140, 230);
@@ -36,16 +34,31 @@ struct Scene {
         line->strokeColor = Color::rgb(40, 40, 40);
         group = newGroup(&root);
         group->x = 220, group->y = 330;
-        picture = newImageRect(rt->resources(), group.get(), picturePath, 80, 80);
-        label = newText(rt->resources(), &root, "STILL", 160, 60, "Boogaloo-Regular", 30);
+        picture = newImageRect(res, group.get(), picturePath, 80, 80);
+        label = newText(res, &root, "STILL", 160, 60, "Boogaloo-Regular", 30);
         clipper = newGroup(&root);
         clipper->clip = Rect{0, 480, 160, 40};
-        newRect(clipper.get(), 160, 500, 300, 30)->tint = Color::rgb(20, 180, 90);
+        bar = newRect(clipper.get(), 160, 500, 300, 30);
+        bar->tint = Color::rgb(20, 180, 90);
         hidden = newGroup(&root);
         hidden->isVisible = false;
         hiddenChild = newRect(hidden.get(), 60, 60, 40, 40);
         ghost = newRect(&root, 260, 60, 40, 40);
         ghost->alpha = 0;
+    }
+};
+
+// The scene on a headless runtime.
+struct Scene : SceneNodes {
+    std::unique_ptr<Runtime> rt;
+    explicit Scene(const std::string& picturePath, std::unique_ptr<Runtime> runtime = headless())
+        : SceneNodes(runtime->resources(), runtime->stage().root(), picturePath),
+          rt(std::move(runtime)) {}
+    static std::unique_ptr<Runtime> headless() {
+        RuntimeConfig rc;
+        rc.headless = true;
+        rc.assetDir = KELLABY_ASSETS_DIR;
+        return Runtime::create(rc);
     }
 };
 
@@ -138,6 +151,134 @@ TEST(Present, AStillFrameIsNotDrawnAndEveryVisibleChangeIs) {
         EXPECT_EQ(before != pixels(*s.rt, dir.path()), c.redraw) << c.change;
         EXPECT_FALSE(s.rt->presentIfChanged()) << c.change << ": once drawn, it is still again";
     }
+}
+
+// The window's drawing path: an OpenGL renderer on SDL's offscreen video driver (Mesa draws
+// it without a display), the scene, and the copy of the last frame that small changes are
+// drawn into.
+struct Canvas {
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextureStore> textures;
+    std::unique_ptr<Resources> res;
+    std::unique_ptr<Stage> stage;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<FrameCopy> copy;
+    Canvas() {
+        renderer = window();
+        if (!renderer) return;
+        textures = std::make_unique<TextureStore>(renderer);
+        res = std::make_unique<Resources>(KELLABY_ASSETS_DIR, *textures, 2.0);
+        stage = std::make_unique<Stage>(*res);
+        scene = std::make_unique<SceneRenderer>(renderer, *textures);
+        copy = std::make_unique<FrameCopy>(renderer, *scene);
+    }
+    ~Canvas() {
+        stage.reset();
+        copy.reset();
+        scene.reset();
+        res.reset();
+        textures.reset();
+    }
+    // One window for the whole run, never closed: closing it unloads Mesa, and the driver's
+    // own start-up allocations would then be reported as leaks of no known library.
+    static SDL_Renderer* window() {
+        static SDL_Renderer* renderer = [] {
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+            if (SDL_VideoInit("offscreen") != 0) return static_cast<SDL_Renderer*>(nullptr);
+            SDL_Window* w =
+                SDL_CreateWindow("canvas", 0, 0, 640, 1136, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            return w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        }();
+        return renderer;
+    }
+    std::vector<Uint32> pixels() {
+        std::vector<Uint32> out(640 * 1136);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), 640 * 4);
+        return out;
+    }
+    // The frame drawn whole, straight into the window.
+    std::vector<Uint32> drawnWhole() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        scene->draw(stage->root(), 640, 1136, 320, 568);
+        return pixels();
+    }
+};
+
+TEST(Present, AFrameDrawnOnlyWhereItChangedEqualsTheFrameDrawnWhole) {
+    test::TempDir dir;
+    const std::string pic = writePicture(dir.path());
+    struct Case {
+        const char* change;
+        std::function<void(SceneNodes&)> apply;
+    } cases[] = {
+        {"a button pops", [](SceneNodes& s) { s.group->xScale = s.group->yScale = 0.6; }},
+        {"a picture moves", [](SceneNodes& s) { s.group->x -= 7.25; }},
+        {"a dot fades over the card", [](SceneNodes& s) { s.dot->alpha = 0.35; }},
+        {"a text is re-tinted", [](SceneNodes& s) { s.label->tint = Color::rgb(20, 20, 20); }},
+        {"a dot is added", [](SceneNodes& s) { newCircle(s.group.get(), -30, 50, 8); }},
+        {"a dot is removed", [](SceneNodes& s) { s.dot->removeSelf(); }},
+        {"a stroke thickens", [](SceneNodes& s) { s.card->strokeWidth = 9; }},
+        {"a clipped bar slides", [](SceneNodes& s) { s.bar->x -= 40; }},
+        {"a hidden group shows", [](SceneNodes& s) { s.hidden->isVisible = true; }},
+        {"a line turns", [](SceneNodes& s) { s.line->rotation = 3; }},
+    };
+    for (const auto& c : cases) {
+        Canvas cv;
+        if (!cv.renderer) GTEST_SKIP() << "no OpenGL without a display here: " << SDL_GetError();
+        SceneNodes s(*cv.res, cv.stage->root(), pic);
+        DrawState before, after;
+        before.capture(cv.stage->root(), cv.textures->generation());
+        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, Rect{0, 0, 320, 568}));
+        EXPECT_TRUE(cv.pixels() == cv.drawnWhole()) << "the first copy is the whole frame";
+        c.apply(s);
+        after.capture(cv.stage->root(), cv.textures->generation());
+        auto area = after.changedArea(before);
+        ASSERT_TRUE(area) << c.change;
+        EXPECT_FALSE(area->empty()) << c.change;
+        EXPECT_LT(area->w * area->h, 320 * 568 / 2) << c.change << ": a small area";
+        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, *area));
+        const auto partial = cv.pixels();
+        const auto whole = cv.drawnWhole();
+        // Where the two differ, for the failure message.
+        int wrong = 0, x0 = 640, y0 = 1136, x1 = -1, y1 = -1;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (whole[i] == partial[i]) continue;
+            const int x = static_cast<int>(i % 640), y = static_cast<int>(i / 640);
+            ++wrong;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        EXPECT_EQ(wrong, 0) << c.change << ": wrong pixels in " << x0 << "," << y0 << " - " << x1
+                            << "," << y1 << " for a change in " << area->x << "," << area->y << " "
+                            << area->w << " x " << area->h << " points";
+    }
+}
+
+TEST(Present, ChangedAreaCoversOldAndNewPlacesAndGivesUpOnReordering) {
+    test::TempDir dir;
+    Canvas cv;
+    if (!cv.renderer) GTEST_SKIP() << "no OpenGL without a display here: " << SDL_GetError();
+    SceneNodes s(*cv.res, cv.stage->root(), writePicture(dir.path()));
+    DrawState before, after;
+    before.capture(cv.stage->root(), cv.textures->generation());
+    after.capture(cv.stage->root(), cv.textures->generation());
+    ASSERT_TRUE(after.changedArea(before));
+    EXPECT_TRUE(after.changedArea(before)->empty()) << "nothing changed";
+
+    s.dot->x = 40;  // from 120..180 to 10..70 across
+    after.capture(cv.stage->root(), cv.textures->generation());
+    auto area = after.changedArea(before);
+    ASSERT_TRUE(area);
+    EXPECT_DOUBLE_EQ(area->x, 10);
+    EXPECT_DOUBLE_EQ(area->x + area->w, 180);
+
+    s.card->toFront();
+    after.capture(cv.stage->root(), cv.textures->generation());
+    EXPECT_FALSE(after.changedArea(before)) << "a new drawing order redraws everything";
+    DrawState same;
+    same.capture(cv.stage->root(), cv.textures->generation());
+    after.capture(cv.stage->root(), cv.textures->generation() + 1);
+    EXPECT_FALSE(after.changedArea(same)) << "new texture pixels redraw everything";
 }
 
 TEST(Present, APictureDecodedAfterItsFrameIsDrawnAgain) {
