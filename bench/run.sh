@@ -2,7 +2,8 @@
 # Measures the game's busy scene and start-up against the peer engine, in one Xvfb, with the
 # runs alternated. The peer programs live outside this repository (PEER_BENCH, by default the
 # shared bench folder beside the checkout); this script only points them at our binary.
-#   bench/run.sh [frames|startup|summary|all]     results: $OUT/results/summary.md
+#   bench/run.sh [frames|startup|still|summary|all]     results: $OUT/results/summary.md
+#   (still: the game alone, the CPU of a still screen; bench/still_cpu.sh, $OUT/results/still.md)
 #   bench/run.sh killsoak                         counts of a 1,000-kill soak (KILLS=…)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,9 +27,13 @@ case $step in
     CONFIGS=${CONFIGS:-"love game sdl-default floor-default"} bash "$PEER_BENCH/run.sh" frames ;;&
   startup|all)
     STARTUP_CONFIGS=${STARTUP_CONFIGS:-"love game floor-default"} bash "$PEER_BENCH/run.sh" startup ;;&
+  still|all)
+    OUT=$OUT KELLABY=$KELLABY "$top/bench/still_cpu.sh" ;;&
   summary|all|frames|startup)
     bash "$PEER_BENCH/run.sh" summary
     echo "cores: $(nproc)"
-    cat "$OUT/results/summary.md" ;;
-  *) echo "usage: bench/run.sh [frames|startup|summary|all|killsoak]" >&2; exit 2 ;;
+    cat "$OUT/results/summary.md"
+    [ ! -f "$OUT/results/still.md" ] || cat "$OUT/results/still.md" ;;
+  still) ;;
+  *) echo "usage: bench/run.sh [frames|startup|still|summary|all|killsoak]" >&2; exit 2 ;;
 esac

@@ -133,7 +133,7 @@ int runBenchFrames(Game& game, int frames, int warmup) {
 
 // The desktop's driver around the frame step: a step a frame while anything moves (at most
 // 60 a second), and while the screen is still, a sleep until the next input or due timer.
-int runWindowed(Game& game) {
+int runWindowed(Game& game, uint64_t* steps = nullptr) {
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
@@ -148,12 +148,28 @@ int runWindowed(Game& game) {
         // A stalled frame (a dragged window, a modal alert) must not fast-forward the game;
         // the time slept waiting for the next timer is the game's own.
         if (!step(game, std::min(dt, slept + 100.0))) break;
+        if (steps) ++*steps;
         double wait = std::max(idleMs(game), frameMs - ms(clock::now() - now));
         auto before = clock::now();
         game.rt.waitForEvents(wait);
         slept = std::clamp(ms(clock::now() - before), 0.0, std::max(wait, 0.0));
     }
     return 0;
+}
+
+// The windowed game left still on the main menu or the first question screen, until the
+// window is closed (a SIGTERM closes it too); the CPU it costs is measured from outside.
+int runBenchStill(Game& game, const std::string& screen) {
+    if (screen == "question") openBenchQuestion(game);
+    auto start = std::chrono::steady_clock::now();
+    uint64_t steps = 0;
+    int status = runWindowed(game, &steps);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("RESULT impl=kellaby still=%s seconds=%.1f steps=%llu frames=%llu\n",
+                screen.c_str(), s, static_cast<unsigned long long>(steps),
+                static_cast<unsigned long long>(game.rt.presentCount()));
+    std::fflush(stdout);
+    return status;
 }
 
 }  // namespace
@@ -190,7 +206,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     rc.assetDir = cl->assets                ? *cl->assets
                   : envAssets && *envAssets ? envAssets
                                             : KELLABY_ASSETS_DIR;
-    rc.vsync = !cl->bench;
+    // The frame-rate benchmark runs unpaced; a still screen is measured as a player runs it.
+    rc.vsync = !cl->bench || !cl->benchStill.empty();
     // Settings come before the window: a build with broken settings must not start at all.
     std::string settingsError;
     auto settings = loadBuildSettings(rc.assetDir, cl->settings, settingsError);
@@ -274,6 +291,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         // window's teardown, as a phone app is simply frozen in the background.
         std::fflush(stdout);
         std::_Exit(0);
+    } else if (cl->bench && !cl->benchStill.empty()) {
+        status = runBenchStill(*game, cl->benchStill);
     } else if (cl->bench) {
         status = runBenchFrames(*game, cl->frames, cl->warmup);
     } else if (headless) {

@@ -7,7 +7,7 @@
 
 namespace kb {
 
-void buildBenchScene(Game& game) {
+void openBenchQuestion(Game& game) {
     // The real question screen of the first puzzle, reached as a player reaches it: the play
     // button of the main menu. The first-play tutorial is marked seen, so the screen itself
     // is measured rather than the slides over it.
@@ -16,6 +16,10 @@ void buildBenchScene(Game& game) {
     if (auto splash = game.splash.lock()) splash->removeSelf();
     game.stage().touch(TouchPhase::Began, 0, 160, 100);
     game.stage().touch(TouchPhase::Ended, 0, 160, 100);
+}
+
+void buildBenchScene(Game& game) {
+    openBenchQuestion(game);
     // A field of twinkling sparks over the photos keeps every frame different.
     NodePtr sparks = createSparkleGroup(game, SparkleGroupOptions{300, 200, 60, 300});
     sparks->name = "benchsparkles";

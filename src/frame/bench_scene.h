@@ -9,4 +9,8 @@ struct Game;
 // The benchmark's warm-up frames let the slide finish before anything is measured.
 void buildBenchScene(Game& game);
 
+// The question screen of the first puzzle as the busy screen has it, without the sparks: the
+// screen the still-screen benchmark leaves alone.
+void openBenchQuestion(Game& game);
+
 }  // namespace kb

@@ -41,6 +41,13 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             cl.bench = true;
         } else if (a == "--startup") {
             cl.benchStartup = true;
+        } else if (a == "--still") {
+            if (!(v = need(i, a))) return std::nullopt;
+            if (*v != "menu" && *v != "question") {
+                error = "--still takes menu or question, not '" + *v + "'";
+                return std::nullopt;
+            }
+            cl.benchStill = *v;
         } else if (a == "--frames" || a == "--warmup") {
             if (!(v = need(i, a)) || !whole(*v, a, 0, std::numeric_limits<int>::max(), n))
                 return std::nullopt;
@@ -96,7 +103,9 @@ std::string usage(bool releaseBuild) {
         "  --urls-out FILE          every link opened\n"
         "  --assets DIR             the asset directory (default: the source tree's)\n"
         "  --bench --frames N --warmup W   windowed busy-scene benchmark, prints RESULT\n"
-        "  --bench --startup        exit right after the first frame is presented\n";
+        "  --bench --startup        exit right after the first frame is presented\n"
+        "  --bench --still menu|question   the windowed game, left still on that screen;\n"
+        "                           prints RESULT with its steps and frames when closed\n";
     if (!releaseBuild)
         u +=
             "  --tool NAME [ARGS...]    run a content tool (releaseCheck, checkContent LANG, ...)\n"

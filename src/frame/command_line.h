@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<std::string> assets;
     bool bench = false;
     bool benchStartup = false;
+    std::string benchStill;  // --still menu|question: the windowed game left still there
     int frames = 3000;
     int warmup = 60;
     std::vector<std::string> tool;        // --tool NAME [ARGS…], test flavour only
