@@ -283,8 +283,9 @@ void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
     if (area && area->intersected(Rect{0, 0, cfg_.canvasW, cfg_.canvasH}).empty()) return;
     // A small change (a popping button, a blinking light) is drawn into the copy of the last
     // frame, clipped to where it is, and the copy is presented: the rest of the canvas is not
-    // drawn again. A large one is cheaper drawn whole, straight into the window.
-    const bool small = area && 2 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
+    // drawn again. One over a quarter of the canvas (a slide, the benchmark's field of sparks)
+    // is drawn whole, straight into the window, which spares the copy.
+    const bool small = area && 4 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
     if (small && frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {
         SDL_RenderPresent(sdl_->renderer);
         return;
