@@ -9,6 +9,7 @@
 #include "menus/language_choice.h"
 #include "menus/main_group.h"
 #include "menus/main_menu.h"
+#include "platform/atomic_file.h"
 #include "play/top_bar.h"
 #include "storage/property_bag.h"
 #include "toolkit/sound.h"
@@ -60,6 +61,9 @@ bool startGame(Game& game, std::string* error) {
     game.device = computeDeviceProfile(game.deviceInfo, game.stage().canvasWidth(),
                                        game.stage().canvasHeight());
     // 5. The settings file comes first: the language choice reads it.
+    // A kill during an earlier run's save can leave a temporary file; nothing writes yet.
+    removeStaleTemporaryFiles(game.paths.documents);
+    removeStaleTemporaryFiles(game.paths.temporary);
     game.propertyBag = std::make_shared<PropertyBag>();
     game.propertyBag->init(game.paths.documents);
     // 6. Interface texts and language.

@@ -82,6 +82,56 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     return true;
 }
 
+namespace {
+
+// ".<name>.tmp-" followed by the six characters mkstemp() fills in.
+bool isOurTemporaryName(std::string_view name) {
+    constexpr std::string_view marker = ".tmp-";
+    constexpr std::size_t randomPart = 6;
+    if (name.size() < 1 + 1 + marker.size() + randomPart || name.front() != '.') return false;
+    const std::size_t at = name.size() - randomPart - marker.size();
+    if (name.substr(at, marker.size()) != marker) return false;
+    for (const char c : name.substr(name.size() - randomPart)) {
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int removeStaleTemporaryFiles(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(dir, error);
+    if (error) {
+        if (error != std::errc::no_such_file_or_directory)
+            logLine("file: cannot look for stale temporary files in " + dir.string() + " (" +
+                    error.message() + ")");
+        return 0;
+    }
+    int removed = 0;
+    for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+        const std::filesystem::path& path = entries->path();
+        std::error_code statusError;
+        if (!isOurTemporaryName(path.filename().string()) ||
+            !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, statusError)))
+            continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(path, removeError)) {
+            ++removed;
+        } else if (removeError) {
+            logLine("file: cannot remove the stale " + path.string() + " (" +
+                    removeError.message() + ")");
+        }
+    }
+    if (error) logLine("file: listing " + dir.string() + " stopped (" + error.message() + ")");
+    if (removed > 0)
+        logLine("file: removed " + std::to_string(removed) + " stale temporary file(s) in " +
+                dir.string());
+    return removed;
+}
+
 bool writeWholeFile(const std::filesystem::path& path, std::string_view contents) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -15,6 +15,13 @@ namespace kb {
 // the old file untouched.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Removes what a write killed half-way leaves behind: the regular files in `dir` named
+// ".<name>.tmp-XXXXXX" (six letters or digits), the temporary files of writeFileAtomically()
+// and of downloads written the same way. Anything else, links and directories included, is left
+// alone. Meant for start-up, before anything writes to `dir`. Returns how many were removed;
+// a directory that cannot be listed removes nothing (logged).
+int removeStaleTemporaryFiles(const std::filesystem::path& dir);
+
 // Writes `contents` to `path` in place (created or truncated, no temporary file), for outputs
 // a caller names, which may be devices or pipes. True only when every byte was written and the
 // file closed cleanly; false, logged, on any failure (a full disk, a file-size limit, no

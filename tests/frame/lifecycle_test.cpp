@@ -2,6 +2,7 @@
 
 #include "frame/launch_splash.h"
 #include "helpers/headless_game.h"
+#include "platform/atomic_file.h"
 
 namespace kb {
 namespace {
@@ -59,6 +60,18 @@ TEST(Lifecycle, ResumeWithoutASuspensionIsNotLong) {
     g.wait(60000);
     onSystemEvent(g.game(), "applicationResume");
     EXPECT_EQ(g.game().options.wasSuspendedTime, 0);
+}
+
+// A kill during an earlier run's save leaves the writer's hidden temporary file beside s.cfg.
+TEST(Startup, RemovesTheStaleTemporaryFilesOfAnEarlierRun) {
+    test::TempDir dir;
+    const auto documents = dir.path() / "documents";
+    std::filesystem::create_directories(documents);
+    writeFileAtomically(documents / ".s.cfg.tmp-Q1w2E3", "language=d");
+    writeFileAtomically(documents / "s.cfg", "language=de\n");
+    HeadlessGame g({}, &documents);
+    EXPECT_FALSE(std::filesystem::exists(documents / ".s.cfg.tmp-Q1w2E3"));
+    EXPECT_EQ(g.game().language, "de");
 }
 
 TEST(Startup, BuildsLayersInOrderAndTheSettingsTable) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,57 @@ TEST(AtomicFile, ReadOfDirectoryIsEmptyAndLogged) {
     LogCapture log;
     EXPECT_EQ(readWholeFile(dir.path()), std::nullopt);
     EXPECT_FALSE(log.lines().empty());
+}
+
+// Only what our writer leaves is removed; names that merely look alike, and anything that is
+// not a plain file, stay.
+TEST(AtomicFile, StaleTemporaryFilesOfOurWriterAreRemovedAndNothingElse) {
+    TestDir dir;
+    const std::vector<std::string> ours = {".s.cfg.tmp-Ab12Cd", ".r.cfg.tmp-000000",
+                                           ".promo_1.jpg.tmp-zzZZ99"};
+    const std::vector<std::string> kept = {"s.cfg",
+                                           "s.cfg.tmp-Ab12Cd",
+                                           ".s.cfg.tmp-Ab12",
+                                           ".s.cfg.tmp-Ab12Cd7",
+                                           ".s.cfg.tmp-Ab_2Cd",
+                                           "..tmp-Ab12Cd",
+                                           ".snd.corrupt-1"};
+    for (const auto& name : ours) ASSERT_TRUE(writeFileAtomically(dir / name, "half"));
+    for (const auto& name : kept) ASSERT_TRUE(writeFileAtomically(dir / name, "keep"));
+    std::filesystem::create_directory(dir / ".d.tmp-Ab12Cd");
+    std::filesystem::create_symlink(dir / "s.cfg", dir / ".l.tmp-Ab12Cd");
+
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 3);
+    for (const auto& name : ours) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(readWholeFile(dir / name), "keep") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".d.tmp-Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".l.tmp-Ab12Cd"));
+    EXPECT_EQ(removeStaleTemporaryFiles(dir / "missing"), 0);
+}
+
+// A writer killed between creating its temporary file and renaming it.
+TEST(AtomicFile, TemporaryFileOfAKilledWriterIsRemovedAtTheNextStart) {
+    TestDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Stopped for good inside write(): a file-size limit with its signal at the default.
+        struct rlimit limit {
+            4096, 4096
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        struct rlimit noCore {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        writeFileAtomically(dir / "s.cfg", std::string(100000, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was meant to be killed";
+    ASSERT_EQ(entriesIn(dir.path()), 1u) << "the kill left no temporary file";
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_EQ(entriesIn(dir.path()), 0u);
 }
 
 }  // namespace
