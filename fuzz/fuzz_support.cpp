@@ -1,0 +1,10 @@
+#include "fuzz_check.h"
+#include "platform/log.h"
+
+namespace kb {
+
+void silenceLogForFuzzing() {
+    setLogSink([](std::string_view) {});
+}
+
+}  // namespace kb
