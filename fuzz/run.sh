@@ -31,7 +31,9 @@ if [ ! -x "$bin/fuzz_${names[0]}" ]; then
   exit 0
 fi
 
-mkdir -p "$bin/artifacts" "$bin/logs"
+logs=$bin/logs
+[ "$mode" = short ] && logs=$bin/logs-short
+mkdir -p "$bin/artifacts" "$logs"
 pids=()
 for name in "${names[@]}"; do
   corpus=$bin/corpus/$name
@@ -44,14 +46,14 @@ for name in "${names[@]}"; do
     args+=(-runs="${short_runs[$name]}" -seed=1)
   fi
   "$bin/fuzz_$name" "${args[@]}" "$corpus" "$root/fuzz/corpus/$name" \
-    > "$bin/logs/$name.log" 2>&1 &
+    > "$logs/$name.log" 2>&1 &
   pids+=($!)
 done
 
 failed=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
-  log=$bin/logs/$name.log
+  log=$logs/$name.log
   if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
