@@ -3,6 +3,7 @@
 #include "core/game.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
+#include "toolkit/plates.h"
 #include "toolkit/purchase_popup.h"
 #include "toolkit/sound.h"
 
@@ -27,6 +28,7 @@ void openPlayerStore(Game& game) {
     hooks.showPurchasePopup = [g](const std::string& type, std::int64_t amount) {
         showPurchasePopup(*g, type, amount);
     };
+    hooks.showStatus = [g](const std::string& text) { showStatus(*g, text); };
     game.db = std::make_shared<PlayerStore>(cfg, hooks);
     game.options.readStockFrom(game.db);
 }

@@ -22,6 +22,41 @@ bool pathTaken(const std::filesystem::path& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+// True when something other than a regular file (or a link to one) stands at `path`: a
+// directory, a link to nothing or to itself, a device. No box of ours can live there.
+bool holdsSomethingElse(const std::filesystem::path& path, std::string& what) {
+    std::error_code error;
+    const auto own = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(own)) return false;
+    const auto target = std::filesystem::status(path, error);
+    if (!error && std::filesystem::is_regular_file(target)) return false;
+    what = std::filesystem::is_symlink(own)     ? "a link to no file"
+           : std::filesystem::is_directory(own) ? "a directory"
+                                                : "not a regular file";
+    return true;
+}
+
+// An SQLite URI naming `path`, every byte outside the plain ones escaped.
+std::string fileUri(const std::filesystem::path& path, std::string_view query) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xf];
+        }
+    }
+    uri += '?';
+    uri += query;
+    return uri;
+}
+
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
     return path.parent_path() / (path.filename().string() + std::string(suffix));
 }
@@ -45,7 +80,12 @@ StorageBox::StorageBox(const std::filesystem::path& dir, std::string_view name, 
     }
 
     std::string reason;
-    OpenResult result = openFile(reason);
+    OpenResult result = OpenResult::damaged;
+    if (std::string what; holdsSomethingElse(path_, what)) {
+        reason = "not a file: " + what;
+    } else {
+        result = openFile(reason);
+    }
     if (result == OpenResult::damaged) {
         // Moved while still open: closing first would let SQLite delete the damaged file's
         // write-ahead log, which may hold the player's latest changes.
@@ -60,6 +100,12 @@ StorageBox::StorageBox(const std::filesystem::path& dir, std::string_view name, 
             result = openFile(freshReason);
             if (result != OpenResult::ok) reason = freshReason;
         }
+    }
+    if (result == OpenResult::unusable) {
+        closeDatabase();
+        // Whatever can still be read is the player's: better their stock and progress for this
+        // run than a fresh start that hides them.
+        if (openReadOnly(reason)) return;
     }
     if (result != OpenResult::ok) {
         closeDatabase();
@@ -80,10 +126,32 @@ StorageBox::~StorageBox() {
     closeDatabase();
 }
 
-StorageBox::OpenResult StorageBox::openFile(std::string& reason) {
+bool StorageBox::openReadOnly(std::string& reason) {
+    if (!pathTaken(path_)) return false;
+    for (const OpenMode mode : {OpenMode::readOnly, OpenMode::snapshot}) {
+        std::string readReason;
+        if (openFile(readReason, mode) == OpenResult::ok) {
+            readOnly_ = true;
+            report_.state = StorageBoxOpenReport::State::readOnly;
+            report_.reason = reason;
+            logLine("storage box: cannot write " + path_.string() + " (" + reason +
+                    "); it is read as it is and changes last only for this run");
+            return true;
+        }
+        closeDatabase();
+    }
+    return false;
+}
+
+StorageBox::OpenResult StorageBox::openFile(std::string& reason, OpenMode mode) {
     sqlite3* raw = nullptr;
-    const int openCode =
-        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool writing = mode == OpenMode::readWrite;
+    const std::string name =
+        mode == OpenMode::snapshot ? fileUri(path_, "immutable=1") : path_.string();
+    const int flags = writing                      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : mode == OpenMode::snapshot ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                                   : SQLITE_OPEN_READONLY;
+    const int openCode = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (openCode != SQLITE_OK) {
         reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(openCode);
@@ -91,6 +159,22 @@ StorageBox::OpenResult StorageBox::openFile(std::string& reason) {
     }
     sqlite3_extended_result_codes(db_.get(), 1);
     sqlite3_busy_timeout(db_.get(), busyTimeoutMs_);
+    // SQLite falls back to reading when the file is write-protected; then nothing would stick.
+    if (writing && sqlite3_db_readonly(db_.get(), "main") == 1) {
+        reason = "the file is write-protected";
+        return OpenResult::unusable;
+    }
+    if (!writing) {
+        // Reading only: the file is checked and its table used as they are, never changed.
+        sqlite3_stmt* rawCheck = nullptr;
+        int code = sqlite3_prepare_v2(db_.get(), "PRAGMA quick_check", -1, &rawCheck, nullptr);
+        Statement check(rawCheck);
+        if (code != SQLITE_OK || sqlite3_step(check.get()) != SQLITE_ROW)
+            return OpenResult::unusable;
+        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+        if (verdict == nullptr || std::string_view(verdict) != "ok") return OpenResult::unusable;
+        return prepareAll(reason) ? OpenResult::ok : OpenResult::unusable;
+    }
 
     // The first statements read the file header, so a file that is not a database fails here.
     // FULL synchronous costs a fraction of a millisecond per change and keeps the last change
@@ -275,6 +359,8 @@ bool StorageBox::runWrite(sqlite3_stmt* statement, std::string_view key, std::st
 }
 
 bool StorageBox::flushPending() {
+    // A box that can only be read keeps its changes in memory, as its open report says.
+    if (readOnly_) return true;
     if (!db_ || !runWrite(begin_.get())) {
         logFailure("change kept in memory, the disk refused it");
         return false;
@@ -296,7 +382,7 @@ bool StorageBox::flushPending() {
 }
 
 bool StorageBox::set(std::string_view key, std::string_view value) {
-    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
+    if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
         runWrite(upsert_.get(), key, value, 2))
         return true;
     pending_.insert_or_assign(std::string(key), std::string(value));
@@ -318,7 +404,7 @@ bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
 }
 
 bool StorageBox::remove(std::string_view key) {
-    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
+    if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
         runWrite(delete_.get(), key, {}, 1))
         return true;
     pending_.insert_or_assign(std::string(key), std::nullopt);
@@ -326,7 +412,8 @@ bool StorageBox::remove(std::string_view key) {
 }
 
 bool StorageBox::clear() {
-    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ && runWrite(deleteAll_.get()))
+    if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
+        runWrite(deleteAll_.get()))
         return true;
     pending_.clear();
     pendingClear_ = true;

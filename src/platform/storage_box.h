@@ -17,7 +17,10 @@ namespace kb {
 struct StorageBoxOpenReport {
     enum class State {
         opened,      // the box file was opened (or created) normally
-        recovered,   // the file was damaged: it was kept aside under `keptAside`, a fresh box began
+        recovered,   // the file was damaged or not a file at all (a directory, a link to
+                     // nothing): it was kept aside under `keptAside`, a fresh box began
+        readOnly,    // the file could only be read (a write-protected file or directory): the
+                     // box answers with what it holds, and changes last only for this run
         memoryOnly,  // no file could be used: the box works, but changes last only for this run
     };
     State state = State::opened;
@@ -33,9 +36,10 @@ struct StorageBoxOpenReport {
 class StorageBox {
   public:
     // Opens (creating if needed, with its directory) the box file `<dir>/<name>`. Never fails
-    // outright: a damaged file is moved aside as "<name>.corrupt-<n>" and a fresh box is started;
-    // a file that cannot be opened at all is left untouched and the box runs in memory. Both are
-    // logged and described by openReport().
+    // outright: a damaged file, or something that is not a file where the box belongs, is moved
+    // aside as "<name>.corrupt-<n>" and a fresh box is started; a file that can only be read is
+    // read, with changes kept in memory; a file that cannot be opened at all is left untouched
+    // and the box runs in memory. Each is logged and described by openReport().
     StorageBox(const std::filesystem::path& dir, std::string_view name, int busyTimeoutMs = 500);
     // Tries once more to write changes the disk refused; what still cannot be written is logged.
     ~StorageBox();
@@ -95,7 +99,11 @@ class StorageBox {
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
     enum class OpenResult { ok, damaged, unusable };
-    OpenResult openFile(std::string& reason);
+    // How a file is opened: to read and write (created when missing), to read only, or to read
+    // only as a snapshot that needs no lock files beside it (a write-protected directory).
+    enum class OpenMode { readWrite, readOnly, snapshot };
+    OpenResult openFile(std::string& reason, OpenMode mode = OpenMode::readWrite);
+    bool openReadOnly(std::string& reason);
     bool prepareAll(std::string& reason);
     void openInMemory();
     void closeDatabase();
@@ -125,6 +133,8 @@ class StorageBox {
     // until a later write succeeds in flushing them. `pendingClear_` hides every stored key.
     std::map<std::string, std::optional<std::string>, std::less<>> pending_;
     bool pendingClear_ = false;
+    // The file was opened for reading only: every change stays in `pending_` for the run.
+    bool readOnly_ = false;
     // How many batch() calls are running: while above 0, changes wait in `pending_`.
     int batchDepth_ = 0;
 };

@@ -45,8 +45,11 @@ PlayerStore::PlayerStore(PlayerStoreConfig config, PlayerStoreHooks hooks)
         case StorageBoxOpenReport::State::recovered:
             track("store_recovered");
             break;
+        case StorageBoxOpenReport::State::readOnly:
         case StorageBoxOpenReport::State::memoryOnly:
             track("store_unavailable");
+            // The player would otherwise find every solve of this run gone at the next start.
+            if (hooks_.showStatus) hooks_.showStatus(std::string(kCannotSaveText));
             break;
     }
     for (const auto& code : config_.languageList) {

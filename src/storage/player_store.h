@@ -46,17 +46,23 @@ struct PlayerStoreHooks {
     std::function<void()> setReveals;
     // Asks the interface to show the received popup: type "coins", "bomb" or "reveal".
     std::function<void(const std::string& type, std::int64_t amount)> showPurchasePopup;
+    // Asks the interface to show a transient status message.
+    std::function<void(const std::string& text)> showStatus;
 };
 
 // The player record store `db`: hint stock and coins, progress per category and language, and
 // named flags, kept in the storage box. Every change has reached the box when the call returns.
 // Nothing throws; odd input (unknown names, missing keys) changes nothing and reads as the
 // documented default. Used from the game's one event thread.
+// What the player is told when nothing of the run can be saved.
+inline constexpr std::string_view kCannotSaveText = "progress cannot be saved on this device";
+
 class PlayerStore {
   public:
     // Opens the box, empties it when `config.testDb`, and runs initializeDb(). A damaged box file
     // is kept aside and a fresh one started, tracked as ("db", "store_recovered"); a box that
-    // cannot be opened runs in memory, tracked as ("db", "store_unavailable").
+    // cannot be written (read where it can be, else run in memory) is tracked as
+    // ("db", "store_unavailable") and told to the player once with kCannotSaveText.
     PlayerStore(PlayerStoreConfig config, PlayerStoreHooks hooks = {});
 
     // The hooks, for those filled in once the interface exists.

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <limits>
+#include <sstream>
 
+#include "engine/tree_dump.h"
+#include "helpers/file_permissions.h"
 #include "helpers/headless_game.h"
 #include "storage/db_keys.h"
 #include "storage/player_store.h"
+#include "toolkit/plates.h"
 
 namespace kb {
 namespace {
@@ -39,6 +45,36 @@ TEST(StoreSetup, StockIsWhatTheStoreHoldsHoweverItChanged) {
     // Without a store there is no stock.
     Options none;
     EXPECT_EQ(none.coinsAmount() + none.bombsAmount() + none.revealAmount(), 0);
+}
+
+// A write-protected documents directory still shows the player's progress, and the screen says
+// once that this run's progress will not be kept.
+TEST(StoreSetup, WriteProtectedStoreShowsProgressAndTellsThePlayer) {
+    TempDir docs;
+    const std::filesystem::path dir = docs.path() / "documents";
+    std::filesystem::create_directories(dir);
+    HeadlessOptions o;
+    o.releaseBuild = true;
+    {
+        HeadlessGame first(o, &dir);
+        first.game().db->updateScore("arcade", 6);
+        EXPECT_EQ(currentStatus(first.game()), nullptr);
+    }
+    ::chmod(dir.c_str(), 0555);
+    {
+        test::FileModesApply modes;
+        HeadlessGame second(o, &dir);
+        EXPECT_EQ(second.game().db->getScore("arcade"), 6);
+        second.wait(700);  // the launch image has gone
+        StatusGroup* status = currentStatus(second.game());
+        ASSERT_NE(status, nullptr);
+        std::ostringstream tree;
+        dumpTree(*status, tree);
+        // Shown in capitals, over two rows.
+        EXPECT_NE(tree.str().find("PROGRESS CANNOT BE SAVED"), std::string::npos) << tree.str();
+        EXPECT_NE(tree.str().find("ON THIS DEVICE"), std::string::npos) << tree.str();
+    }
+    ::chmod(dir.c_str(), 0755);
 }
 
 TEST(StoreSetup, ReleaseBuildKeepsProgressAcrossStartsTestBuildClearsIt) {

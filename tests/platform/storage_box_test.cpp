@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/file_permissions.h"
 #include "platform/atomic_file.h"
 #include "storage/kill_snapshot.h"
 #include "storage/log_capture.h"
@@ -172,22 +175,100 @@ TEST(StorageBox, SecondDamageKeepsTheFirstKeptFileAndNeverReplaysItsLog) {
     EXPECT_TRUE(box.integrityCheck());
 }
 
-// Something at the box's path that SQLite cannot open at all is not ours to move: the box runs
-// in memory for this run and the path is left as it was.
-TEST(StorageBox, UnopenablePathRunsInMemoryAndTouchesNothing) {
+// Something that is not a file where the box belongs (a directory, a link to nothing or to
+// itself) is set aside whole, and a fresh box beside it keeps this run's changes for the next.
+TEST(StorageBox, NonFileAtTheBoxPathIsSetAsideAndAFreshBoxStarts) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& snd);
+        bool (*stillThere)(const fs::path& aside);
+    };
+    const std::vector<Case> cases = {
+        {"a directory",
+         [](const fs::path& snd) {
+             fs::create_directory(snd);
+             std::ofstream(snd / "inside") << "keep";
+         },
+         [](const fs::path& aside) { return readWholeFile(aside / "inside") == "keep"; }},
+        {"a link to nothing",
+         [](const fs::path& snd) { fs::create_symlink(snd.parent_path() / "gone" / "snd", snd); },
+         [](const fs::path& aside) { return fs::is_symlink(aside); }},
+        {"a link to itself", [](const fs::path& snd) { fs::create_symlink(snd, snd); },
+         [](const fs::path& aside) { return fs::is_symlink(aside); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        c.make(dir / "snd");
+        LogCapture log;
+        {
+            StorageBox box(dir.path(), "snd");
+            EXPECT_EQ(box.openReport().state, State::recovered);
+            EXPECT_EQ(box.openReport().keptAside, dir / "snd.corrupt-1");
+            EXPECT_TRUE(c.stillThere(dir / "snd.corrupt-1"));
+            EXPECT_FALSE(log.lines().empty());
+            EXPECT_TRUE(box.set("coins", "5"));
+            EXPECT_TRUE(box.integrityCheck());
+        }
+        StorageBox again(dir.path(), "snd");
+        EXPECT_EQ(again.openReport().state, State::opened);
+        EXPECT_EQ(again.get("coins"), "5");
+    }
+}
+
+// A box the disk lets us read but not write (a write-protected directory or file) answers with
+// what it holds; changes last for the run and the file stays exactly as it was.
+TEST(StorageBox, WriteProtectedBoxIsReadAndChangesStayInMemory) {
+    namespace fs = std::filesystem;
+    for (const bool protectDirectory : {true, false}) {
+        SCOPED_TRACE(protectDirectory ? "write-protected directory" : "write-protected file");
+        TestDir dir;
+        const fs::path data = dir / "data";
+        {
+            StorageBox box(data, "snd");
+            ASSERT_TRUE(box.set("coins", "100"));
+            ASSERT_TRUE(box.set("score", "6"));
+        }
+        const auto before = readWholeFile(data / "snd");
+        ::chmod((protectDirectory ? data : data / "snd").c_str(), protectDirectory ? 0555 : 0444);
+        {
+            test::FileModesApply modes;
+            LogCapture log;
+            StorageBox box(data, "snd");
+            EXPECT_EQ(box.openReport().state, State::readOnly) << box.openReport().reason;
+            EXPECT_EQ(box.get("coins"), "100");
+            EXPECT_EQ(box.get("score"), "6");
+            EXPECT_TRUE(box.set("score", "7"));
+            EXPECT_TRUE(box.remove("coins"));
+            EXPECT_TRUE(box.setIfAbsent("new", "1"));
+            EXPECT_EQ(box.get("score"), "7");
+            EXPECT_EQ(box.get("coins"), std::nullopt);
+            EXPECT_EQ(box.get("new"), "1");
+        }
+        ::chmod(data.c_str(), 0755);
+        ::chmod((data / "snd").c_str(), 0644);
+        EXPECT_EQ(readWholeFile(data / "snd"), before) << "the protected file was changed";
+        StorageBox after(data, "snd");
+        EXPECT_EQ(after.get("score"), "6");
+        EXPECT_EQ(after.get("coins"), "100");
+    }
+}
+
+// No file can be made at all (the documents directory is a file): the box runs in memory for
+// the run and touches nothing.
+TEST(StorageBox, UnusablePlaceRunsInMemoryAndTouchesNothing) {
     TestDir dir;
-    std::filesystem::create_directory(dir / "snd");
-    std::ofstream(dir / "snd" / "inside") << "keep";
+    ASSERT_TRUE(writeFileAtomically(dir / "data", "a file of the player's"));
     LogCapture log;
-    StorageBox box(dir.path(), "snd");
+    StorageBox box(dir / "data", "snd");
     EXPECT_EQ(box.openReport().state, State::memoryOnly);
     EXPECT_FALSE(box.openReport().reason.empty());
     EXPECT_FALSE(log.lines().empty());
     EXPECT_TRUE(box.set("coins", "5"));
     EXPECT_EQ(box.get("coins"), "5");
     EXPECT_FALSE(box.integrityCheck());
-    EXPECT_EQ(readWholeFile(dir / "snd" / "inside"), "keep");
-    EXPECT_FALSE(std::filesystem::exists(dir / "snd.corrupt-1"));
+    EXPECT_EQ(readWholeFile(dir / "data"), "a file of the player's");
 }
 
 // While another connection holds the write lock (as a full or stuck disk would refuse writes),

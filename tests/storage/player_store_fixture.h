@@ -41,6 +41,7 @@ class PlayerStoreFixture : public ::testing::Test {
         hooks.setCoins = [this] { calls.push_back("setCoins"); };
         hooks.setBombs = [this] { calls.push_back("setBombs"); };
         hooks.setReveals = [this] { calls.push_back("setReveals"); };
+        hooks.showStatus = [this](const std::string& text) { statuses.push_back(text); };
         hooks.showPurchasePopup = [this](const std::string& type, std::int64_t amount) {
             popups.push_back(type + " " + std::to_string(amount));
             calls.push_back("popup");
@@ -56,6 +57,7 @@ class PlayerStoreFixture : public ::testing::Test {
     }
 
     void forget() {
+        statuses.clear();
         events.clear();
         popups.clear();
         calls.clear();
@@ -65,6 +67,7 @@ class PlayerStoreFixture : public ::testing::Test {
     std::string language = "en";
     std::vector<std::string> events;
     std::vector<std::string> popups;
+    std::vector<std::string> statuses;
     std::vector<std::string> calls;
     std::int64_t coinsAmount = -1;
     std::int64_t bombsAmount = -1;

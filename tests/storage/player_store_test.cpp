@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "helpers/file_permissions.h"
 
 #include "platform/atomic_file.h"
 #include "platform/storage_box.h"
@@ -388,13 +391,56 @@ TEST_F(PlayerStoreTest, DamagedBoxFileIsReportedAndPlayStartsFresh) {
 }
 
 TEST_F(PlayerStoreTest, UnopenableBoxIsReportedAndPlayGoesOnInMemory) {
-    std::filesystem::create_directory(dir / "snd");
+    ASSERT_TRUE(writeFileAtomically(dir / "data", "not a directory"));
     LogCapture log;
-    auto& db = open();
+    PlayerStoreConfig c = config();
+    c.documentsDir = dir / "data";
+    PlayerStore db(c, recordingHooks());
     EXPECT_THAT(events, ElementsAre("db_store_unavailable"));
+    EXPECT_THAT(statuses, ElementsAre("progress cannot be saved on this device"));
     EXPECT_EQ(db.getCoins(), 100);
     db.changeReveals(-1);
     EXPECT_EQ(db.getReveals(), 2);
+    EXPECT_THAT(statuses, ElementsAre("progress cannot be saved on this device")) << "told once";
+}
+
+// A store the disk lets us read but not write still shows the player's progress (not position
+// 1 and the tutorial again), and says once that nothing of this run will be kept.
+TEST_F(PlayerStoreTest, WriteProtectedStoreShowsTheRealProgressAndSaysItCannotSave) {
+    {
+        auto& db = open();
+        db.updateScore("arcade", 6);
+        db.updateBonusCompletedScore("arcade", 6);
+        db.changeReveals(4, true);
+        db.unlock("first_play");
+    }
+    store.reset();
+    forget();
+    ::chmod(dir.path().c_str(), 0555);
+    {
+        test::FileModesApply modes;
+        auto& db = open();
+        EXPECT_THAT(events, ElementsAre("db_store_unavailable"));
+        EXPECT_THAT(statuses, ElementsAre("progress cannot be saved on this device"));
+        EXPECT_EQ(db.getScore(), 6);
+        EXPECT_EQ(db.getReveals(), 7);
+        EXPECT_TRUE(db.isUnlocked("first_play"));
+        db.updateScore("arcade", 7);
+        EXPECT_EQ(db.getScore(), 7) << "this run's progress holds while it runs";
+        store.reset();
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    forget();
+    auto& writable = open();
+    EXPECT_THAT(statuses, IsEmpty());
+    EXPECT_EQ(writable.getScore(), 6);
+}
+
+TEST_F(PlayerStoreTest, StoreThatCanSaveSaysNothing) {
+    std::filesystem::create_directory(dir / "snd");
+    open();
+    EXPECT_THAT(events, ElementsAre("db_store_recovered"));
+    EXPECT_THAT(statuses, IsEmpty());
 }
 
 // Makes the box's table page unreadable under an open store, as a failing disk would, and can
