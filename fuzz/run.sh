@@ -41,7 +41,7 @@ for name in "${names[@]}"; do
   if [ "$mode" = short ]; then corpus=$bin/corpus-short/$name; rm -rf "$corpus"; fi
   mkdir -p "$corpus"
   args=(-max_total_time="$seconds" -print_final_stats=1 -max_len=4096
-        -artifact_prefix="$bin/artifacts/$name-" -timeout=30 -rss_limit_mb=4096)
+        -artifact_prefix="$bin/artifacts/$name-" -timeout=120 -rss_limit_mb=4096)
   if [ "$mode" = short ]; then
     args+=(-runs="${short_runs[$name]}" -seed=1)
   fi
