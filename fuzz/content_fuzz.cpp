@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             KB_FUZZ_CHECK(found->key == keys[static_cast<std::size_t>(p - 1)]);
         }
     }
-    kb::Options options;
+    kb::OptionsTables options;
     options.categories = {"arcade"};
     kb::setupLevels(options, catalogue);
     for (const int end : options.levels["arcade"])

@@ -52,7 +52,7 @@ FuzzGame& fuzzGame() {
         if (!f.runtime) std::abort();
         f.game = kb::createGame(*f.runtime);
         kb::Game& game = *f.game;
-        game.options.releaseBuild = false;
+        game.options.startUpTables().releaseBuild = false;
         game.deviceInfo = kb::devicePreset("iphone5").value();
         game.deviceInfo.locale = "en";
         game.paths.assets = KELLABY_ASSETS_DIR;
