@@ -75,12 +75,12 @@ class GraphSocialNetwork final : public SocialNetwork {
 
     void login(const std::vector<std::string>& permissions,
                std::function<void(const std::string&)> onPhase) override {
-        loginListener_ = std::move(onPhase);
         if (!token_.empty()) {
-            due_.push_back("login");
+            answerAtOnce(std::move(onPhase), "login");
             return;
         }
-        if (device_.active) return;  // the running device log-in answers the new listener
+        waitForPhase(std::move(onPhase));
+        if (device_.active) return;  // the running device log-in answers this one too
         std::string scope;
         for (const auto& p : permissions) scope += (scope.empty() ? "" : ",") + p;
         device_ = DeviceLogin{};
@@ -92,6 +92,8 @@ class GraphSocialNetwork final : public SocialNetwork {
     void logout() override {
         token_.clear();
         device_ = DeviceLogin{};
+        // Nobody is left waiting for a log-in that will not end.
+        if (anyoneWaiting()) settle("loginFailed");
         if (hideDeviceCode) hideDeviceCode();
         if (!settings_.sessionFile.empty()) {
             std::error_code ec;
@@ -166,10 +168,7 @@ class GraphSocialNetwork final : public SocialNetwork {
     }
 
     void poll() override {
-        auto due = std::move(due_);
-        due_.clear();
-        for (const auto& phase : due)
-            if (loginListener_) loginListener_(phase);
+        deliverPhases();
         pollDeviceLogin();
         pollDialogs();
     }
@@ -267,7 +266,7 @@ class GraphSocialNetwork final : public SocialNetwork {
     void finishLogin(const std::string& phase) {
         device_ = DeviceLogin{};
         if (hideDeviceCode) hideDeviceCode();
-        due_.push_back(phase);
+        settle(phase);
     }
 
     void saveToken() {
@@ -320,8 +319,6 @@ class GraphSocialNetwork final : public SocialNetwork {
     UrlOpener& urls_;
     GraphSettings settings_;
     std::string token_;
-    std::function<void(const std::string&)> loginListener_;
-    std::vector<std::string> due_;
     DeviceLogin device_;
     std::map<long long, Dialog> dialogs_;
     long long lastDialog_ = 0;

@@ -27,13 +27,13 @@ SocialParams masked(SocialParams params) {
 
 void ScriptedSocialNetwork::login(const std::vector<std::string>&,
                                   std::function<void(const std::string&)> onPhase) {
-    loginListener_ = std::move(onPhase);
     if (loggedIn_) {
-        due_.push_back("login");
+        answerAtOnce(std::move(onPhase), "login");
     } else if (autoGrant) {
         loggedIn_ = true;
-        due_.push_back("login");
+        answerAtOnce(std::move(onPhase), "login");
     } else {
+        waitForPhase(std::move(onPhase));
         loginWaiting_ = true;
     }
 }
@@ -41,19 +41,20 @@ void ScriptedSocialNetwork::login(const std::vector<std::string>&,
 void ScriptedSocialNetwork::logout() {
     loggedIn_ = false;
     loginWaiting_ = false;
+    if (anyoneWaiting()) settle("loginFailed");
 }
 
 void ScriptedSocialNetwork::grantLogin() {
     if (!loginWaiting_) return;
     loginWaiting_ = false;
     loggedIn_ = true;
-    due_.push_back("login");
+    settle("login");
 }
 
 void ScriptedSocialNetwork::refuseLogin() {
     if (!loginWaiting_) return;
     loginWaiting_ = false;
-    due_.push_back("loginFailed");
+    settle("loginFailed");
 }
 
 void ScriptedSocialNetwork::cancelLogin() {
@@ -152,10 +153,7 @@ bool ScriptedSocialNetwork::cancelDialog() {
 }
 
 void ScriptedSocialNetwork::poll() {
-    auto due = std::move(due_);
-    due_.clear();
-    for (const auto& phase : due)
-        if (loginListener_) loginListener_(phase);
+    deliverPhases();
     // Answers go out in the order the requests were made; a failed path answers with a failure.
     std::vector<std::pair<std::function<void(const SocialAnswer&)>, SocialAnswer>> ready;
     for (auto it = pending_.begin(); it != pending_.end();) {

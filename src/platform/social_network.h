@@ -67,8 +67,8 @@ class SocialNetwork {
     virtual ~SocialNetwork() = default;
 
     // Opens the session. `onPhase` receives "login" or "loginFailed" on a later frame; while
-    // a session is open it receives "login" at the next frame. A newer login() replaces the
-    // listener of an older one that is still waiting.
+    // a session is open it receives "login" at the next frame. Calls made while a log-in is
+    // still running all receive the phase that ends it, each its own listener once.
     virtual void login(const std::vector<std::string>& permissions,
                        std::function<void(const std::string& phase)> onPhase) = 0;
     // Ends the session and forgets its access token (memory and file).
@@ -91,6 +91,30 @@ class SocialNetwork {
     // The game shows and hides the device log-in's code with these (a panel of its own).
     std::function<void(const DeviceCodePrompt&)> showDeviceCode;
     std::function<void()> hideDeviceCode;
+
+  protected:
+    using PhaseListener = std::function<void(const std::string&)>;
+    // A listener that waits for the running log-in to end.
+    void waitForPhase(PhaseListener listener) { waiting_.push_back(std::move(listener)); }
+    // Ends the running log-in: every waiting listener gets `phase` at the next deliverPhases().
+    void settle(const std::string& phase) {
+        for (auto& l : waiting_) due_.emplace_back(std::move(l), phase);
+        waiting_.clear();
+    }
+    void answerAtOnce(PhaseListener listener, const std::string& phase) {
+        due_.emplace_back(std::move(listener), phase);
+    }
+    bool anyoneWaiting() const { return !waiting_.empty(); }
+    void deliverPhases() {
+        auto due = std::move(due_);
+        due_.clear();
+        for (auto& [listener, phase] : due)
+            if (listener) listener(phase);
+    }
+
+  private:
+    std::vector<PhaseListener> waiting_;
+    std::vector<std::pair<PhaseListener, std::string>> due_;
 };
 
 struct GraphSettings {
@@ -161,8 +185,6 @@ class ScriptedSocialNetwork final : public SocialNetwork {
         bool held;
     };
     SocialAnswer answerFor(const std::string& path, const std::string& method) const;
-    std::function<void(const std::string&)> loginListener_;
-    std::vector<std::string> due_;
     bool loggedIn_ = false, loginWaiting_ = false;
     std::map<std::string, std::string> answers_;
     std::set<std::string> failing_, holding_;

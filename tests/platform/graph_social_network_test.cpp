@@ -259,13 +259,15 @@ TEST_F(GraphSocialTest, ADialogOpensInTheBrowserAndItsOutcomeComesBackOnlyWithOu
 TEST(ScriptedSocial, AnswersEachRequestByItsPathAndMasksTokens) {
     ScriptedSocialNetwork n;
     std::vector<std::string> phases;
-    n.login({"publish_actions"}, [&](const std::string& p) { phases.push_back(p); });
+    // Two operations open the session in the same frame: each hears the outcome once.
+    n.login({"publish_actions"}, [&](const std::string& p) { phases.push_back("a:" + p); });
+    n.login({"publish_actions"}, [&](const std::string& p) { phases.push_back("b:" + p); });
     n.poll();
     EXPECT_TRUE(phases.empty());
     EXPECT_TRUE(n.loginWaiting());
     n.grantLogin();
     n.poll();
-    EXPECT_EQ(phases, std::vector<std::string>{"login"});
+    EXPECT_EQ(phases, (std::vector<std::string>{"a:login", "b:login"}));
 
     n.answer("10001/scores", "false");
     n.hold("me");
