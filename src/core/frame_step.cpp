@@ -10,6 +10,7 @@ bool step(Game& game, double dtMs) {
     if (!game.rt.pumpEvents()) return false;
     // Network answers arrive between input and the clock, like any other event.
     if (game.services.http) game.services.http->poll();
+    if (game.services.social) game.services.social->poll();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
     // The frame is on screen: now decode the pictures it showed only as blanks (windowed

@@ -13,6 +13,7 @@
 #include "engine/runtime.h"
 #include "platform/alerts.h"
 #include "platform/http_client.h"
+#include "platform/social_network.h"
 #include "platform/system_services.h"
 
 namespace kb {
@@ -22,6 +23,7 @@ class PlayerStore;
 class Lang;
 class SoundBank;
 class Catalogue;
+class SocialGateway;
 struct Game;
 
 // The platform services a phone gives the game, each real or headless.
@@ -29,7 +31,8 @@ struct Services {
     std::unique_ptr<AlertService> alerts;
     std::unique_ptr<UrlOpener> urls;
     std::unique_ptr<Analytics> analytics;
-    std::shared_ptr<HttpClient> http;  // polled once a frame by step()
+    std::shared_ptr<HttpClient> http;       // polled once a frame by step()
+    std::shared_ptr<SocialNetwork> social;  // polled once a frame by step()
     DeviceSwitches switches;
 };
 
@@ -71,9 +74,10 @@ struct Game {
     // loads them, so no screen ever meets a null table.
     std::shared_ptr<PropertyBag> propertyBag;
     std::shared_ptr<PlayerStore> db;
-    std::shared_ptr<Lang> lang;            // interface texts
-    std::shared_ptr<Catalogue> catalogue;  // puzzles, credits and level ends
-    std::shared_ptr<SoundBank> sounds;     // effects loaded once, created on the first sound
+    std::shared_ptr<Lang> lang;               // interface texts
+    std::shared_ptr<Catalogue> catalogue;     // puzzles, credits and level ends
+    std::shared_ptr<SocialGateway> fbHelper;  // the social gateway, once the social layer loaded
+    std::shared_ptr<SoundBank> sounds;        // effects loaded once, created on the first sound
     std::string language = "en";
     // Builders rerun after a change of language, by name.
     std::map<std::string, std::function<void()>> languageChangeFunctions;

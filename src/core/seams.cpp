@@ -34,9 +34,6 @@ void loadOnlineBonus(Game& game) {
 void loadHintsMenu(Game& game) {
     seam(game, "hints menu");
 }
-void loadFacebook(Game& game) {
-    seam(game, "social session");
-}
 void loadNotifications(Game& game) {
     seam(game, "notifications");
 }
@@ -54,14 +51,20 @@ void checkOnlineBonusCoins(Game& game) {
     seam(game, "checkOnlineBonusCoins");
 }
 
-bool fbIsLoggedIn(Game&) {
-    return false;
+bool fbIsLoggedIn(Game& game) {
+    return game.fbHelper && game.fbHelper->logged();
 }
 void fbLogin(Game& game, const std::string& source) {
-    seam(game, "fbLogin " + source);
+    if (game.fbHelper)
+        game.fbHelper->login(source, nullptr);
+    else
+        seam(game, "fbLogin " + source);
 }
-void fbLogout(Game& game, bool, const std::string& source) {
-    seam(game, "fbLogout " + source);
+void fbLogout(Game& game, bool silent, const std::string& source) {
+    if (game.fbHelper)
+        game.fbHelper->logOut(source, silent);
+    else
+        seam(game, "fbLogout " + source);
 }
 
 void showCoinsAlert(Game& game, const std::string& source) {
@@ -71,14 +74,26 @@ void getUsersFriendsList(Game& game, const std::string& source) {
     seam(game, "getUsersFriendsList " + source);
 }
 void fbPostScore(Game& game, int score) {
-    seam(game, "fbPostScore " + std::to_string(score));
+    if (game.fbHelper)
+        game.fbHelper->postScore(score, nullptr);
+    else
+        seam(game, "fbPostScore " + std::to_string(score));
 }
 void fbPostStory(Game& game, const std::string& action, const std::string& parameter,
                  const std::string& objectUrl) {
-    seam(game, "fbPostStory " + action + " " + parameter + "=" + objectUrl);
+    if (game.fbHelper)
+        game.fbHelper->postStory(action, {{parameter, objectUrl}}, nullptr);
+    else
+        seam(game, "fbPostStory " + action + " " + parameter + "=" + objectUrl);
 }
 void fbPostMessage(Game& game, const FbPostMessage& post,
                    std::function<void(bool success)> listener) {
+    if (game.fbHelper) {
+        game.fbHelper->postMessage(post, [listener](const FbResult& r) {
+            if (listener) listener(r.success);
+        });
+        return;
+    }
     seam(game, "fbPostMessage " + post.id);
     if (listener) game.stage().root().after(0, [listener] { listener(false); });
 }
@@ -98,6 +113,12 @@ NodePtr createCarousel(Game& game) {
     return g;
 }
 void fbHelperLogin(Game& game, const std::string& id, std::function<void(bool success)> listener) {
+    if (game.fbHelper) {
+        game.fbHelper->login(id, [listener](const FbResult& r) {
+            if (listener) listener(r.success);
+        });
+        return;
+    }
     seam(game, "fbHelperLogin " + id);
     if (listener) game.stage().root().after(0, [listener] { listener(false); });
 }

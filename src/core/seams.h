@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/social_gateway.h"
 #include "engine/node.h"
 
 namespace kb {
@@ -23,7 +24,6 @@ void loadSharing(Game& game);
 void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
 void loadHintsMenu(Game& game);
-void loadFacebook(Game& game);
 void loadNotifications(Game& game);
 
 // Engagement checks.
@@ -47,14 +47,8 @@ void fbPostScore(Game& game, int score);
 // Posts the story `action` with one object parameter (`parameter` = `objectUrl`).
 void fbPostStory(Game& game, const std::string& action, const std::string& parameter,
                  const std::string& objectUrl);
-// A message post of the win panel's share buttons.
-struct FbPostMessage {
-    std::string id;  // analytics id: "sharerank" or "shareprogress"
-    std::string message, caption, linkURL;
-    bool showUI = true;
-};
-// Posts `post`; `listener` gets whether it succeeded, on a later frame. Until the social
-// session exists it always reports failure.
+// Posts `post`; `listener` gets whether it succeeded, on a later frame (failure when this run
+// has no social gateway).
 void fbPostMessage(Game& game, const FbPostMessage& post,
                    std::function<void(bool success)> listener);
 // The online bonus configuration's count of open bonus actions (a number or a short text);
@@ -66,8 +60,8 @@ std::optional<std::string> bonusActionsAvailable(Game& game);
 void showBuyMenu(Game& game, const std::string& source);
 // The more-games carousel container for the main menu (empty until the carousel exists).
 NodePtr createCarousel(Game& game);
-// Social log-in asked for by a button; `listener` gets whether it succeeded, on a later frame.
-// Until the social session exists it always reports failure.
+// Social log-in asked for by a button; `listener` gets whether it succeeded, on a later frame
+// (failure when this run has no social gateway).
 void fbHelperLogin(Game& game, const std::string& id, std::function<void(bool success)> listener);
 
 }  // namespace kb

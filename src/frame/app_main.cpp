@@ -41,6 +41,19 @@ std::string desktopLocale() {
     return code;
 }
 
+// The real social network of a windowed game, on the game's HTTP client and build settings.
+std::shared_ptr<SocialNetwork> createSocialNetwork(Game& game) {
+    GraphSettings s;
+    s.graphBase = game.settings.get("socialGraphBase");
+    s.dialogBase = game.settings.get("socialDialogBase");
+    s.appId = game.settings.get("fbAppId");
+    s.clientToken = game.settings.get("fbClientToken");
+    s.sessionFile = game.paths.documents / "fb-session";
+    Scheduler* clock = &game.rt.stage().scheduler();
+    s.nowMs = [clock] { return clock->now(); };
+    return createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
+}
+
 // A file for --events-out and friends: complete lines, flushed at once. A line that does not
 // reach the file (a full disk, a size limit) is remembered, so the run cannot end as a success.
 struct MirrorFile {
@@ -249,6 +262,13 @@ int runApp(int argc, char** argv, bool releaseBuild) {
                  : createWindowedAlerts([g](const AlertRequest* a) { return presentAlert(*g, a); });
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
     game->services.http = createCurlHttpClient();
+    std::shared_ptr<ScriptedSocialNetwork> scriptedSocial;
+    if (headless) {
+        scriptedSocial = std::make_shared<ScriptedSocialNetwork>();
+        game->services.social = scriptedSocial;
+    } else {
+        game->services.social = createSocialNetwork(*game);
+    }
     game->services.analytics = createFileAnalytics(
         releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
 
@@ -257,6 +277,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     if (auto f = openMirror(cl->eventsOut, mirrors))
         game->services.analytics->onEvent = [f, &sched](const std::string& name) {
             f->line(msText(sched.now()) + '\t' + name);
+        };
+    if (auto f = openMirror(cl->requestsOut, mirrors); f && scriptedSocial)
+        scriptedSocial->onRecord = [f, &sched](const ScriptedSocialNetwork::Recorded& r) {
+            f->line(msText(sched.now()) + '\t' + r.method + ' ' + r.path + ' ' +
+                    formEncode(r.params));
         };
     if (auto f = openMirror(cl->urlsOut, mirrors))
         game->services.urls->onOpen = [f](const std::string& url) { f->line(url); };

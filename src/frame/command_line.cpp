@@ -57,7 +57,8 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             cl.clock = n;
         } else if (a == "--script" || a == "--data-dir" || a == "--device" || a == "--os-version" ||
                    a == "--locale" || a == "--settings" || a == "--events-out" ||
-                   a == "--sounds-out" || a == "--urls-out" || a == "--assets") {
+                   a == "--requests-out" || a == "--sounds-out" || a == "--urls-out" ||
+                   a == "--assets") {
             if (!(v = need(i, a))) return std::nullopt;
             if (a == "--script") cl.script = v;
             if (a == "--data-dir") cl.dataDir = v;
@@ -68,6 +69,7 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             if (a == "--events-out") cl.eventsOut = v;
             if (a == "--sounds-out") cl.soundsOut = v;
             if (a == "--urls-out") cl.urlsOut = v;
+            if (a == "--requests-out") cl.requestsOut = v;
             if (a == "--assets") cl.assets = v;
         } else if (a == "--tool") {
             if (!(v = need(i, a))) return std::nullopt;
@@ -101,6 +103,8 @@ std::string usage(bool releaseBuild) {
         "  --events-out FILE        every analytics event as <virtual ms>\\t<name>\n"
         "  --sounds-out FILE        every sound effect started as <virtual ms>\\t<name>\n"
         "  --urls-out FILE          every link opened\n"
+        "  --requests-out FILE      every social request as <virtual ms>\\t<method> <path> "
+        "<params>\n"
         "  --assets DIR             the asset directory (default: the source tree's)\n"
         "  --bench --frames N --warmup W   windowed busy-scene benchmark, prints RESULT\n"
         "  --bench --startup        exit right after the first frame is presented\n"

@@ -17,7 +17,7 @@ struct CommandLine {
     std::optional<std::string> locale;
     std::optional<long long> clock;
     std::optional<std::string> settings;
-    std::optional<std::string> eventsOut, soundsOut, urlsOut;
+    std::optional<std::string> eventsOut, soundsOut, urlsOut, requestsOut;
     std::optional<std::string> assets;
     bool bench = false;
     bool benchStartup = false;

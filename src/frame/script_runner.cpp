@@ -13,6 +13,7 @@
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
 #include "platform/atomic_file.h"
+#include "platform/social_network.h"
 #include "storage/player_store.h"
 
 namespace kb {
@@ -24,6 +25,10 @@ const char* scriptHelp() {
            "  drag X1 Y1 X2 Y2 MS      press, move over MS milliseconds, release\n"
            "  key NAME                 a physical key (a, backspace, return, escape, …)\n"
            "  text STRING              typed text (the rest of the line, UTF-8)\n"
+           "  social grant|refuse      answer the waiting social log-in\n"
+           "  social answer PATH TEXT  the social network answers requests for PATH with TEXT\n"
+           "  social fail|hold|release PATH   lose, hold back or let go the answers for PATH\n"
+           "  social dialog OUTCOME | social dialog-cancel   end the open social dialog\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -134,6 +139,37 @@ void writeState(Game& game, const std::string& path, const ScriptOutput& output)
 }
 
 // Runs one command; returns false for quit.
+// The scripted social network: log-ins, answers by path, dialogs.
+void runSocialCommand(Game& game, const std::vector<std::string>& w) {
+    auto* fake = dynamic_cast<ScriptedSocialNetwork*>(game.services.social.get());
+    if (!fake) throw Bad{"this run has no scripted social network"};
+    if (w.size() < 2) throw Bad{"social needs what to do"};
+    const std::string& verb = w[1];
+    if (verb == "grant" || verb == "refuse") {
+        arity(w, 1);
+        if (!fake->loginWaiting()) throw Bad{"no social log-in is waiting"};
+        verb == "grant" ? fake->grantLogin() : fake->refuseLogin();
+    } else if (verb == "answer") {
+        if (w.size() < 4) throw Bad{"social answer needs a path and a text"};
+        std::string text = w[3];
+        for (size_t i = 4; i < w.size(); ++i) text += " " + w[i];
+        fake->answer(w[2], text);
+    } else if (verb == "fail" || verb == "hold" || verb == "release") {
+        arity(w, 2);
+        if (verb == "fail") fake->fail(w[2]);
+        if (verb == "hold") fake->hold(w[2]);
+        if (verb == "release") fake->release(w[2]);
+    } else if (verb == "dialog") {
+        arity(w, 2);
+        if (!fake->completeDialog(w[2])) throw Bad{"no social dialog is open"};
+    } else if (verb == "dialog-cancel") {
+        arity(w, 1);
+        if (!fake->cancelDialog()) throw Bad{"no social dialog is open"};
+    } else {
+        throw Bad{"unknown social command '" + verb + "'"};
+    }
+}
+
 bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
          const ScriptOutput& output) {
     const std::string& c = w[0];
@@ -204,6 +240,9 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
     } else if (c == "state") {
         arity(w, 1);
         writeState(game, w[1], output);
+    } else if (c == "social") {
+        runSocialCommand(game, w);
+        advanceVirtual(game, 0);
     } else if (c == "quit") {
         return false;
     } else {

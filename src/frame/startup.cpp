@@ -11,6 +11,7 @@
 #include "menus/main_menu.h"
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
+#include "social/fb_helper.h"
 #include "storage/property_bag.h"
 #include "toolkit/sound.h"
 #include "tools/content_tools.h"

@@ -63,8 +63,15 @@ void MainMenu::press(const std::string& button) {
         game.mg.cat = cat;
         animateSlides(game, shared_from_this(), cat, "left");
     } else if (button == "facebook") {
-        fbHelperLogin(game, "mainmenu", [&game](bool success) {
-            if (success) reCreateMainMenu(game);
+        // A second tap waits for the first one's outcome.
+        if (loginInFlight) return;
+        loginInFlight = true;
+        NodeRef self = shared_from_this();
+        fbHelperLogin(game, "mainmenu", [&game, self](bool success) {
+            if (auto menu = self.lock()) static_cast<MainMenu*>(menu.get())->loginInFlight = false;
+            // A late answer rebuilds the menu only while the player is still looking at it.
+            if (success && game.options.currentSlideType == SlideType::mainMenu)
+                reCreateMainMenu(game);
         });
     } else if (button == "shop") {
         showBuyMenu(game, "mainmenubutton");

@@ -33,6 +33,7 @@ class MainMenu : public Node {
     explicit MainMenu(Game& game);
     // Set once play has been pressed: from then on the menu ignores all its buttons.
     bool buttonsPressed = false;
+    bool loginInFlight = false;  // a social log-in asked for by the button is on its way
     // Runs the action of a button by name, as a release on it would.
     void press(const std::string& button);
 

@@ -15,6 +15,7 @@
 #include "frame/script_runner.h"
 #include "frame/startup.h"
 #include "menus/main_group.h"
+#include "platform/social_network.h"
 
 namespace kb::test {
 
@@ -71,6 +72,8 @@ class HeadlessGame {
         g.services.alerts = createHeadlessAlerts();
         g.services.urls = createRecordingUrlOpener();
         g.services.analytics = createFileAnalytics("");
+        social_ = std::make_shared<ScriptedSocialNetwork>();
+        g.services.social = social_;
         if (o.start) startGame(g);
     }
     ~HeadlessGame() {
@@ -80,6 +83,7 @@ class HeadlessGame {
     Game& game() { return *game_; }
     Runtime& runtime() { return *rt_; }
     RecordingAudio& sounds() { return *rt_->recordingAudio(); }
+    ScriptedSocialNetwork& social() { return *social_; }
     const std::filesystem::path& documents() const { return game_->paths.documents; }
     // Advances the virtual clock in 1/60 s frames.
     void wait(double ms) { advanceVirtual(*game_, ms); }
@@ -99,6 +103,7 @@ class HeadlessGame {
         return nullptr;
     }
     TempDir dir_;
+    std::shared_ptr<ScriptedSocialNetwork> social_;
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<Game> game_;
 };

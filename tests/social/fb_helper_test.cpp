@@ -1,0 +1,205 @@
+#include "social/fb_helper.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+#include "helpers/headless_game.h"
+#include "storage/player_store.h"
+
+namespace kb {
+namespace {
+
+class FbHelperTest : public ::testing::Test {
+  protected:
+    FbHelperTest() : game(g.game()), social(g.social()) {
+        g.wait(2000);  // past the start-up's silent log-out
+        fb = std::dynamic_pointer_cast<FbHelper>(game.fbHelper);
+    }
+
+    bool tracked(const std::string& name) const {
+        const auto& e = game.services.analytics->events;
+        return std::find(e.begin(), e.end(), name) != e.end();
+    }
+    // Logs in through the fake and waits for the answer of "me".
+    void logIn() {
+        fb->login("test", nullptr);
+        g.wait(20);
+        social.grantLogin();
+        g.wait(50);
+        ASSERT_TRUE(fb->logged());
+    }
+    std::vector<std::string> paths() const {
+        std::vector<std::string> out;
+        for (const auto& r : social.requests) out.push_back(r.method + " " + r.path);
+        return out;
+    }
+
+    test::HeadlessGame g;
+    Game& game;
+    ScriptedSocialNetwork& social;
+    std::shared_ptr<FbHelper> fb;
+};
+
+TEST_F(FbHelperTest, LogInOpensTheSessionOnlyWhenMeNamesThePlayer) {
+    ASSERT_TRUE(fb);
+    struct Case {
+        std::string me;
+        bool logged;
+    };
+    for (const Case& c :
+         {Case{R"({"id":"77","name":"Ada"})", true}, Case{R"({"name":"no id"})", false},
+          Case{R"({"id":""})", false}, Case{R"({"id":"77","error":{"message":"x"}})", false},
+          Case{"<html>Error</html>", false}, Case{"true", false}}) {
+        fb->logOut("test", true);
+        game.db->lock("fb_loggedin");
+        social.answer("me", c.me);
+        std::optional<FbResult> result;
+        fb->login("mainmenu", [&](const FbResult& r) { result = r; });
+        g.wait(20);
+        social.grantLogin();
+        g.wait(50);
+        ASSERT_TRUE(result.has_value()) << c.me;
+        EXPECT_EQ(result->success, c.logged) << c.me;
+        EXPECT_EQ(result->isError, !c.logged) << c.me;
+        EXPECT_EQ(fb->logged(), c.logged) << c.me;
+        EXPECT_EQ(game.db->isUnlocked("fb_loggedin"), c.logged) << c.me;
+        EXPECT_EQ(fb->userId(), c.logged ? "77" : "") << c.me;
+        EXPECT_EQ(social.isLoggedIn(), c.logged) << "a refused me must end the session: " << c.me;
+    }
+    EXPECT_TRUE(tracked("fb_login_success_mainmenu"));
+    EXPECT_TRUE(tracked("fb_login_error_mainmenu"));
+}
+
+TEST_F(FbHelperTest, ARefusedLogInRunsTheFailureRoutineAndTellsTheCaller) {
+    std::optional<FbResult> result;
+    fb->login("mainmenu", [&](const FbResult& r) { result = r; });
+    g.wait(20);
+    social.refuseLogin();
+    g.wait(20);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(fb->logged());
+    EXPECT_FALSE(game.db->isUnlocked("fb_loggedin"));
+    EXPECT_TRUE(tracked("fb_loginFailed_mainmenu"));
+}
+
+TEST_F(FbHelperTest, PostingWhileLoggedOutLogsInFirstAndPostsOnce) {
+    game.options.fbAppToken = "APP|SECRET";
+    std::optional<FbResult> posted;
+    fb->postMessage({"bonuscoinsstatus", "hello", "caption", "https://example.test", false},
+                    [&](const FbResult& r) { posted = r; });
+    g.wait(20);
+    social.grantLogin();
+    g.wait(100);
+    ASSERT_TRUE(posted.has_value());
+    EXPECT_TRUE(posted->success);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET me", "POST me/feed"}));
+    EXPECT_EQ(social.requests[1].params[0].second, "hello caption");
+    EXPECT_TRUE(tracked("fb_mustLogin_bonuscoinsstatus"));
+    EXPECT_TRUE(tracked("fb_posted_bonuscoinsstatus"));
+
+    // Answers go to the request that caused them: a story's answer is not the score's.
+    social.answer("10001/scores", "false");
+    std::optional<FbResult> score, story;
+    fb->postScore(5, [&](const FbResult& r) { score = r; });
+    fb->postStory("solve", {{"question", "https://stories.example/q5"}},
+                  [&](const FbResult& r) { story = r; });
+    g.wait(50);
+    ASSERT_TRUE(score && story);
+    EXPECT_TRUE(score->error);
+    EXPECT_FALSE(score->success);
+    EXPECT_TRUE(story->success);
+    EXPECT_EQ(social.requests[2].params[1].second, "***") << "the app token is never recorded";
+}
+
+TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrueAndNeedsTheAppToken) {
+    logIn();
+    struct Case {
+        std::string answer;
+        bool success;
+    };
+    game.options.fbAppToken = "APP|SECRET";
+    for (const Case& c : {Case{"true", true}, Case{" true\n", true}, Case{"false", false},
+                          Case{R"({"success":true})", false}, Case{"<html>Error</html>", false}}) {
+        social.answer("10001/scores", c.answer);
+        std::optional<FbResult> r;
+        fb->postScore(3, [&](const FbResult& x) { r = x; });
+        g.wait(20);
+        ASSERT_TRUE(r) << c.answer;
+        EXPECT_EQ(r->success, c.success) << c.answer;
+        EXPECT_EQ(r->error, !c.success) << c.answer;
+        if (c.success) {
+            EXPECT_EQ(r->scorePosted, 3);
+        }
+    }
+    const auto before = social.requests.size();
+    game.options.fbAppToken.clear();
+    std::optional<FbResult> r;
+    fb->postScore(3, [&](const FbResult& x) { r = x; });
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->error);
+    EXPECT_EQ(social.requests.size(), before) << "no score post without the app token";
+}
+
+TEST_F(FbHelperTest, AnInviteCountsOnlyWithARequestIdAndNoErrorCode) {
+    logIn();
+    struct Case {
+        std::string outcome;
+        bool success;
+    };
+    for (const Case& c :
+         {Case{"request=123&to%5B0%5D=5", true}, Case{"request=&to%5B0%5D=5", false},
+          Case{"error_code=4201&error_message=User+canceled", false},
+          Case{"request=5&error_code=1", false}, Case{"", false}}) {
+        std::optional<FbResult> r;
+        fb->openFeedDialog("", "https://example.test", "bonuscoins",
+                           [&](const FbResult& x) { r = x; });
+        g.wait(20);
+        ASSERT_TRUE(social.completeDialog(c.outcome)) << c.outcome;
+        ASSERT_TRUE(r) << c.outcome;
+        EXPECT_EQ(r->success, c.success) << c.outcome;
+    }
+    EXPECT_EQ(social.dialogsShown.back().params[0].second, "You should download this game!");
+    EXPECT_TRUE(tracked("fb_invitePosted_bonuscoins"));
+    EXPECT_TRUE(tracked("fb_inviteError_bonuscoins"));
+    EXPECT_TRUE(tracked("fb_invitesDone_bonuscoins"));
+}
+
+TEST_F(FbHelperTest, FriendScoresMarkThePlayerAndFailWhenTheyDoNotDecode) {
+    logIn();
+    social.answer(game.options.fbAppID + "/scores",
+                  R"({"data":[{"user":{"id":"1","name":"Bo"},"score":9},)"
+                  R"({"user":{"id":"10001","name":"Me"},"score":4}]})");
+    std::optional<FbResult> r;
+    fb->getFriendScores(false, "bar", [&](const FbResult& x) { r = x; });
+    g.wait(20);
+    ASSERT_TRUE(r && r->success);
+    EXPECT_FALSE(r->data["data"][0]["user"].contains("isTheCurrentUser"));
+    EXPECT_EQ(r->data["data"][1]["user"]["isTheCurrentUser"], true);
+
+    for (const char* bad : {"not json", R"({"nodata":1})"}) {
+        social.answer(game.options.fbAppID + "/scores", bad);
+        r.reset();
+        fb->getFriendScores(false, "bar", [&](const FbResult& x) { r = x; });
+        g.wait(20);
+        ASSERT_TRUE(r) << bad;
+        EXPECT_TRUE(r->isError) << bad;
+    }
+    EXPECT_TRUE(tracked("fb_getScores_notfriends_bar"));
+}
+
+TEST_F(FbHelperTest, LogOutForgetsTheSession) {
+    logIn();
+    fb->logOut("settings", false);
+    EXPECT_FALSE(fb->logged());
+    EXPECT_FALSE(social.isLoggedIn());
+    EXPECT_TRUE(tracked("fb_logout_settings"));
+}
+
+}  // namespace
+}  // namespace kb
