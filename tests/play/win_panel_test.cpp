@@ -215,11 +215,12 @@ TEST_F(WinPanelTest, ShareButtonPostsOnceUntilTheAnswerArrives) {
         game().stage().touch(TouchPhase::Began, 0, b.x + b.w / 2, b.y + b.h / 2);
         game().stage().touch(TouchPhase::Ended, 0, b.x + b.w / 2, b.y + b.h / 2);
     }
-    size_t posts = 0;
-    for (auto& l : log.lines()) posts += l.find("fbPostMessage shareprogress") != std::string::npos;
-    EXPECT_EQ(posts, 1u);
+    EXPECT_EQ(countEvent("fb_postMessage_shareprogress"), 1u);
     EXPECT_FALSE(share->canClick);
-    // The post fails (no social session yet): the button is usable again at once.
+    // The post needs a log-in first, which the player refuses: the button is usable again.
+    headless().wait(20);
+    EXPECT_FALSE(share->canClick);
+    headless().social().refuseLogin();
     headless().wait(20);
     EXPECT_TRUE(share->canClick);
     EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
