@@ -165,7 +165,7 @@ void FbHelper::postScore(int score, FbListener listener, int attempt) {
         return;
     }
     // The score post needs the app's own token, a secret that is never shipped.
-    if (game_.options.fbAppToken.empty()) {
+    if (game_.options.tables().fbAppToken.empty()) {
         game_.print("social: no app token, the score is not posted");
         FbResult r;
         r.error = true;
@@ -173,20 +173,21 @@ void FbHelper::postScore(int score, FbListener listener, int attempt) {
         return tell(listener, r);
     }
     network_
-        .request(userId_ + "/scores", "POST",
-                 {{"score", std::to_string(score)}, {"access_token", game_.options.fbAppToken}},
-                 [score, listener](const SocialAnswer& answer) {
-                     FbResult r;
-                     // The service answers a stored score with a bare true, nothing else.
-                     if (!answer.failed && trim(answer.text) == "true") {
-                         r.success = true;
-                         r.scorePosted = score;
-                     } else {
-                         r.error = true;
-                         r.errorMessage = answer.text;
-                     }
-                     tell(listener, r);
-                 })
+        .request(
+            userId_ + "/scores", "POST",
+            {{"score", std::to_string(score)}, {"access_token", game_.options.tables().fbAppToken}},
+            [score, listener](const SocialAnswer& answer) {
+                FbResult r;
+                // The service answers a stored score with a bare true, nothing else.
+                if (!answer.failed && trim(answer.text) == "true") {
+                    r.success = true;
+                    r.scorePosted = score;
+                } else {
+                    r.error = true;
+                    r.errorMessage = answer.text;
+                }
+                tell(listener, r);
+            })
         .detach();
 }
 
@@ -207,7 +208,7 @@ void FbHelper::postStory(const std::string& action, const SocialParams& params, 
             listener);
         return;
     }
-    const std::string path = userId_ + "/" + game_.options.fbAppNameSpace + ":" + action;
+    const std::string path = userId_ + "/" + game_.options.tables().fbAppNameSpace + ":" + action;
     network_
         .request(path, "POST", params,
                  [listener](const SocialAnswer& answer) {
@@ -264,8 +265,9 @@ void FbHelper::directPost(const FbPostMessage& post, FbListener listener) {
         const std::string id = post.id.empty() ? "general" : post.id;
         const std::string message = post.message.empty() ? " " : post.message;
         const std::string link =
-            post.linkURL.empty() ? h->game_.settings.get("makerWebsite", h->game_.options.appUrl)
-                                 : post.linkURL;
+            post.linkURL.empty()
+                ? h->game_.settings.get("makerWebsite", h->game_.options.tables().appUrl)
+                : post.linkURL;
         h->status("statusposting");
         h->network_
             .request("me/feed", "POST", {{"message", message + " " + post.caption}, {"link", link}},
@@ -349,7 +351,7 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
             return;
         }
         h->network_
-            .request(h->game_.options.fbAppID + "/scores", "GET", {},
+            .request(h->game_.options.tables().fbAppID + "/scores", "GET", {},
                      [self, id, listener](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me) return;

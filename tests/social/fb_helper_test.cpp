@@ -89,7 +89,7 @@ TEST_F(FbHelperTest, ARefusedLogInRunsTheFailureRoutineAndTellsTheCaller) {
 }
 
 TEST_F(FbHelperTest, PostingWhileLoggedOutLogsInFirstAndPostsOnce) {
-    game.options.fbAppToken = "APP|SECRET";
+    game.options.startUpTables().fbAppToken = "APP|SECRET";
     std::optional<FbResult> posted;
     fb->postMessage({"bonuscoinsstatus", "hello", "caption", "https://example.test", false},
                     [&](const FbResult& r) { posted = r; });
@@ -123,7 +123,7 @@ TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrueAndNeedsTheAppToken) {
         std::string answer;
         bool success;
     };
-    game.options.fbAppToken = "APP|SECRET";
+    game.options.startUpTables().fbAppToken = "APP|SECRET";
     for (const Case& c : {Case{"true", true}, Case{" true\n", true}, Case{"false", false},
                           Case{R"({"success":true})", false}, Case{"<html>Error</html>", false}}) {
         social.answer("10001/scores", c.answer);
@@ -138,7 +138,7 @@ TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrueAndNeedsTheAppToken) {
         }
     }
     const auto before = social.requests.size();
-    game.options.fbAppToken.clear();
+    game.options.startUpTables().fbAppToken.clear();
     std::optional<FbResult> r;
     fb->postScore(3, [&](const FbResult& x) { r = x; });
     ASSERT_TRUE(r);
@@ -172,7 +172,7 @@ TEST_F(FbHelperTest, AnInviteCountsOnlyWithARequestIdAndNoErrorCode) {
 
 TEST_F(FbHelperTest, FriendScoresMarkThePlayerAndFailWhenTheyDoNotDecode) {
     logIn();
-    social.answer(game.options.fbAppID + "/scores",
+    social.answer(game.options.tables().fbAppID + "/scores",
                   R"({"data":[{"user":{"id":"1","name":"Bo"},"score":9},)"
                   R"({"user":{"id":"10001","name":"Me"},"score":4}]})");
     std::optional<FbResult> r;
@@ -183,7 +183,7 @@ TEST_F(FbHelperTest, FriendScoresMarkThePlayerAndFailWhenTheyDoNotDecode) {
     EXPECT_EQ(r->data["data"][1]["user"]["isTheCurrentUser"], true);
 
     for (const char* bad : {"not json", R"({"nodata":1})"}) {
-        social.answer(game.options.fbAppID + "/scores", bad);
+        social.answer(game.options.tables().fbAppID + "/scores", bad);
         r.reset();
         fb->getFriendScores(false, "bar", [&](const FbResult& x) { r = x; });
         g.wait(20);
