@@ -25,7 +25,8 @@ double idleMs(Game& game) {
     const Scheduler& s = game.stage().scheduler();
     double idle = std::max(0.0, s.nextWorkAt() - s.now());
     // An answer on its way is only seen by a step's poll: look once a frame until it is in.
-    if (game.services.http && game.services.http->pendingCount() > 0)
+    if ((game.services.http && game.services.http->pendingCount() > 0) ||
+        (game.services.social && game.services.social->busy()))
         idle = std::min(idle, 1000.0 / 60.0);
     return idle;
 }

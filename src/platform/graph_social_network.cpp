@@ -173,6 +173,8 @@ class GraphSocialNetwork final : public SocialNetwork {
         pollDialogs();
     }
 
+    bool busy() const override { return device_.active || !dialogs_.empty(); }
+
     void cancelLogin() override {
         if (device_.active) finishLogin("loginFailed");
     }

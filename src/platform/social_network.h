@@ -87,6 +87,9 @@ class SocialNetwork {
     virtual void poll() = 0;
     // The player gave up on a device log-in: it ends with "loginFailed".
     virtual void cancelLogin() = 0;
+    // True while something only a later poll can move on is running (a device log-in waiting
+    // for its next look, a dialog waiting for the browser), so the frame loop must not sleep.
+    virtual bool busy() const { return false; }
 
     // The game shows and hides the device log-in's code with these (a panel of its own).
     std::function<void(const DeviceCodePrompt&)> showDeviceCode;

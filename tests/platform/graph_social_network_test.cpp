@@ -146,7 +146,12 @@ class GraphSocialTest : public ::testing::Test {
 TEST_F(GraphSocialTest, DeviceLogInShowsTheCodeKeepsThePrivateSessionAndStartsLoggedInNextTime) {
     LogCapture logs;
     auto n = network();
+    EXPECT_FALSE(n->busy());
+    n->login({"publish_actions", "user_likes"}, nullptr);
+    EXPECT_TRUE(n->busy()) << "a device log-in needs the frame loop awake";
+    n->logout();
     EXPECT_EQ(logIn(*n), "login");
+    EXPECT_FALSE(n->busy());
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->code, "ABCD-1234");
     EXPECT_EQ(shown->address, "https://example.test/device");
