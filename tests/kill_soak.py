@@ -391,7 +391,8 @@ def main():
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     print(f"kill soak: seed {seed}, {time.monotonic() - started:.1f} s")
-    for name, value in soak.counts.items():
+    # Open faults last, so they are not lost in the middle of the counts.
+    for name, value in sorted(soak.counts.items(), key=lambda item: item[0].startswith("known")):
         print(f"  {name}: {value}")
     return 0
 
