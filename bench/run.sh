@@ -10,8 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # The kill soak needs no peer: a thousand SIGKILLs of the release build while it plays.
 if [ "${1:-}" = killsoak ]; then
   exec python3 "$top/tests/kill_soak.py" --binary "${KELLABY:-$top/build/release/kellaby}" \
-    --kills "${KILLS:-1000}" --flush-kills "${FLUSH_KILLS:-100}" \
-    --known-fault stale-temporary-files  # until start-up removes its stale temporary files
+    --kills "${KILLS:-1000}" --flush-kills "${FLUSH_KILLS:-100}"
 fi
 PEER_BENCH=${PEER_BENCH:-$top/../shared/bench}
 if [ ! -x "$PEER_BENCH/run.sh" ] && [ ! -f "$PEER_BENCH/run.sh" ]; then

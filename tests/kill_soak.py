@@ -89,8 +89,7 @@ def read_state(path):
 
 
 class Soak:
-    def __init__(self, binary, seed, workdir, known_faults=()):
-        self.known_faults = set(known_faults)
+    def __init__(self, binary, seed, workdir):
         self.binary = str(binary)
         self.random = random.Random(seed)
         self.seed = seed
@@ -180,16 +179,8 @@ class Soak:
 
     def check_no_temporary_files(self, data_dir, what):
         left = [p.name for p in data_dir.iterdir() if TEMPORARY.match(p.name)]
-        if not left:
-            return
-        if "stale-temporary-files" in self.known_faults:
-            # Still open: counted and reported, never passed over in silence.
-            name = "known fault: starts that found a temporary file left"
-            self.counts[name] = self.counts.get(name, 0) + 1
-            for file in left:
-                (data_dir / file).unlink()
-            return
-        raise Broken(f"{what}: temporary files left after a start: {left}")
+        if left:
+            raise Broken(f"{what}: temporary files left after a start: {left}")
 
     def note_progress(self, before, after):
         """Counts the level ends the committed position has moved past."""
@@ -370,14 +361,11 @@ def main():
                         help="of them, kills at the disk flushes of a level-end run (at most one "
                              "per flush)")
     parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--known-fault", action="append", default=[],
-                        choices=["stale-temporary-files"],
-                        help="count this open fault instead of failing on it")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 30)
     work = Path(tempfile.mkdtemp(prefix="kellaby-kill-soak-"))
-    soak = Soak(args.binary, seed, work, args.known_fault)
+    soak = Soak(args.binary, seed, work)
     started = time.monotonic()
     try:
         soak.reference()
@@ -391,8 +379,7 @@ def main():
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     print(f"kill soak: seed {seed}, {time.monotonic() - started:.1f} s")
-    # Open faults last, so they are not lost in the middle of the counts.
-    for name, value in sorted(soak.counts.items(), key=lambda item: item[0].startswith("known")):
+    for name, value in soak.counts.items():
         print(f"  {name}: {value}")
     return 0
 
