@@ -16,6 +16,11 @@
 
 namespace kb {
 
+bool isJsonDocument(const std::string& text) {
+    const auto value = nlohmann::json::parse(text, nullptr, false);
+    return !value.is_discarded() && (value.is_object() || value.is_array());
+}
+
 namespace {
 
 // The device log-in's answers that mean "ask again later".
@@ -23,11 +28,6 @@ constexpr int kAuthorizationPending = 1349174;
 constexpr int kSlowDown = 1349172;
 // A dialog whose browser never comes back ends after this long.
 constexpr double kDialogLimitMs = 10 * 60 * 1000;
-
-bool isJsonDocument(const std::string& text) {
-    const auto value = nlohmann::json::parse(text, nullptr, false);
-    return !value.is_discarded() && (value.is_object() || value.is_array());
-}
 
 std::string randomState() {
     std::random_device device;

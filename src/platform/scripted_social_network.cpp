@@ -1,16 +1,10 @@
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/social_network.h"
 
 namespace kb {
 
 namespace {
-
-bool isJsonDocument(const std::string& text) {
-    const auto value = nlohmann::json::parse(text, nullptr, false);
-    return !value.is_discarded() && (value.is_object() || value.is_array());
-}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&

@@ -27,6 +27,10 @@ struct SocialAnswer {
     bool failed = false;   // no answer arrived at all (no connection, time limit); text says why
 };
 
+// Whether `text` is a JSON object or array: what a real answer and the scripted one both use to
+// set `SocialAnswer::notJson`, so the two can never disagree.
+bool isJsonDocument(const std::string& text);
+
 // What the player needs to finish a device log-in elsewhere: open `address` and enter `code`.
 struct DeviceCodePrompt {
     std::string code;
