@@ -9,6 +9,7 @@
 
 #include "core/build_settings.h"
 #include "core/device_profile.h"
+#include "core/feature_hooks.h"
 #include "core/options.h"
 #include "engine/runtime.h"
 #include "platform/alerts.h"
@@ -89,6 +90,7 @@ struct Game {
     NodeRef splash;
     NodeRef testLabel;
     ScreenHooks screens;
+    FeatureHooks features;  // filled in by the layers that own them, as they load
 
     // Bare context; use the frame's createGame for one the screens can run on.
     explicit Game(Runtime& runtime);

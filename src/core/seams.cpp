@@ -39,15 +39,19 @@ void loadNotifications(Game& game) {
 }
 
 void displayPromo(Game& game) {
+    if (game.features.displayPromo) return game.features.displayPromo(game);
     seam(game, "displayPromo");
 }
 void showPromoAlert(Game& game) {
+    if (game.features.showPromoAlert) return game.features.showPromoAlert(game);
     seam(game, "showPromoAlert");
 }
 void offerRating(Game& game, int every) {
+    if (game.features.offerRating) return game.features.offerRating(game, every);
     seam(game, "offerRating(" + std::to_string(every) + ")");
 }
 void checkOnlineBonusCoins(Game& game) {
+    if (game.features.checkOnlineBonusCoins) return game.features.checkOnlineBonusCoins(game);
     seam(game, "checkOnlineBonusCoins");
 }
 
@@ -68,9 +72,11 @@ void fbLogout(Game& game, bool silent, const std::string& source) {
 }
 
 void showCoinsAlert(Game& game, const std::string& source) {
+    if (game.features.showCoinsAlert) return game.features.showCoinsAlert(game, source);
     seam(game, "showCoinsAlert " + source);
 }
 void getUsersFriendsList(Game& game, const std::string& source) {
+    if (game.features.getUsersFriendsList) return game.features.getUsersFriendsList(game, source);
     seam(game, "getUsersFriendsList " + source);
 }
 void fbPostScore(Game& game, int score) {
@@ -97,7 +103,8 @@ void fbPostMessage(Game& game, const FbPostMessage& post,
     seam(game, "fbPostMessage " + post.id);
     if (listener) game.stage().root().after(0, [listener] { listener(false); });
 }
-std::optional<std::string> bonusActionsAvailable(Game&) {
+std::optional<std::string> bonusActionsAvailable(Game& game) {
+    if (game.features.bonusActionsAvailable) return game.features.bonusActionsAvailable(game);
     return std::nullopt;
 }
 
@@ -106,6 +113,7 @@ void showBuyMenu(Game& game, const std::string& source) {
     showCoinsAlert(game, source);
 }
 NodePtr createCarousel(Game& game) {
+    if (game.features.createCarousel) return game.features.createCarousel(game);
     seam(game, "createCarousel");
     // The carousel places its rows in screen coordinates: the container stays at the origin.
     auto g = newGroup();
