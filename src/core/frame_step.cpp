@@ -11,6 +11,7 @@ bool step(Game& game, double dtMs) {
     // Network answers arrive between input and the clock, like any other event.
     if (game.services.http) game.services.http->poll();
     if (game.services.social) game.services.social->poll();
+    if (game.services.composers) game.services.composers->poll();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
     // The frame is on screen: now decode the pictures it showed only as blanks (windowed
@@ -26,7 +27,8 @@ double idleMs(Game& game) {
     double idle = std::max(0.0, s.nextWorkAt() - s.now());
     // An answer on its way is only seen by a step's poll: look once a frame until it is in.
     if ((game.services.http && game.services.http->pendingCount() > 0) ||
-        (game.services.social && game.services.social->busy()))
+        (game.services.social && game.services.social->busy()) ||
+        (game.services.composers && game.services.composers->busy()))
         idle = std::min(idle, 1000.0 / 60.0);
     return idle;
 }

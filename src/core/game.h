@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "engine/runtime.h"
 #include "platform/alerts.h"
+#include "platform/composers.h"
 #include "platform/http_client.h"
 #include "platform/social_network.h"
 #include "platform/system_services.h"
@@ -34,6 +35,7 @@ struct Services {
     std::unique_ptr<Analytics> analytics;
     std::shared_ptr<HttpClient> http;       // polled once a frame by step()
     std::shared_ptr<SocialNetwork> social;  // polled once a frame by step()
+    std::shared_ptr<Composers> composers;   // tweet and text message; polled by step()
     DeviceSwitches switches;
 };
 

@@ -22,9 +22,6 @@ void loadPromotions(Game& game) {
 void loadAlertPromotions(Game& game) {
     seam(game, "alert promotions");
 }
-void loadSharing(Game& game) {
-    seam(game, "sharing");
-}
 void loadPushRegistration(Game& game) {
     seam(game, "push registration");
 }

@@ -20,7 +20,6 @@ void loadMoreGamesCarousel(Game& game);
 void loadRatingPrompt(Game& game);
 void loadPromotions(Game& game);
 void loadAlertPromotions(Game& game);
-void loadSharing(Game& game);
 void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
 void loadHintsMenu(Game& game);

@@ -269,6 +269,13 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     } else {
         game->services.social = createSocialNetwork(*game);
     }
+    std::shared_ptr<ScriptedComposers> scriptedComposers;
+    if (headless) {
+        scriptedComposers = std::make_shared<ScriptedComposers>();
+        game->services.composers = scriptedComposers;
+    } else {
+        game->services.composers = createDesktopComposers(*game->services.urls);
+    }
     game->services.analytics = createFileAnalytics(
         releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
 
@@ -278,10 +285,17 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         game->services.analytics->onEvent = [f, &sched](const std::string& name) {
             f->line(msText(sched.now()) + '\t' + name);
         };
-    if (auto f = openMirror(cl->requestsOut, mirrors); f && scriptedSocial)
+    auto requests = openMirror(cl->requestsOut, mirrors);
+    if (auto f = requests; f && scriptedSocial)
         scriptedSocial->onRecord = [f, &sched](const ScriptedSocialNetwork::Recorded& r) {
             f->line(msText(sched.now()) + '\t' + r.method + ' ' + r.path + ' ' +
                     formEncode(r.params));
+        };
+    if (auto f = requests; f && scriptedComposers)
+        scriptedComposers->onShow = [f, &sched](const ScriptedComposers::Shown& c) {
+            SocialParams params{{"text", c.text}};
+            for (const std::string& link : c.links) params.emplace_back("url", link);
+            f->line(msText(sched.now()) + "\tCOMPOSER " + c.channel + ' ' + formEncode(params));
         };
     if (auto f = openMirror(cl->urlsOut, mirrors))
         game->services.urls->onOpen = [f](const std::string& url) { f->line(url); };

@@ -13,6 +13,7 @@
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
 #include "platform/atomic_file.h"
+#include "platform/composers.h"
 #include "platform/social_network.h"
 #include "storage/player_store.h"
 
@@ -29,6 +30,8 @@ const char* scriptHelp() {
            "  social answer PATH TEXT  the social network answers requests for PATH with TEXT\n"
            "  social fail|hold|release PATH   lose, hold back or let go the answers for PATH\n"
            "  social dialog OUTCOME | social dialog-cancel   end the open social dialog\n"
+           "  composer twitter|sms sent|cancelled|failed   the open composer ends so\n"
+           "  composer twitter|sms unavailable|available   later composers cannot / can show\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -170,6 +173,25 @@ void runSocialCommand(Game& game, const std::vector<std::string>& w) {
     }
 }
 
+// The scripted composers: the player sends, cancels or fails the open one, or the device has
+// none to show.
+void runComposerCommand(Game& game, const std::vector<std::string>& w) {
+    auto* fake = dynamic_cast<ScriptedComposers*>(game.services.composers.get());
+    if (!fake) throw Bad{"this run has no scripted composers"};
+    arity(w, 2);
+    const std::string& channel = w[1];
+    const std::string& what = w[2];
+    if (channel != "twitter" && channel != "sms")
+        throw Bad{"composer needs twitter or sms, not '" + channel + "'"};
+    if (what == "unavailable" || what == "available") {
+        fake->setAvailable(channel, what == "available");
+    } else if (what == kComposerSent || what == kComposerCancelled || what == kComposerFailed) {
+        if (!fake->finish(channel, what)) throw Bad{"no " + channel + " composer is open"};
+    } else {
+        throw Bad{"unknown composer outcome '" + what + "'"};
+    }
+}
+
 bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
          const ScriptOutput& output) {
     const std::string& c = w[0];
@@ -242,6 +264,9 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
         writeState(game, w[1], output);
     } else if (c == "social") {
         runSocialCommand(game, w);
+        advanceVirtual(game, 0);
+    } else if (c == "composer") {
+        runComposerCommand(game, w);
         advanceVirtual(game, 0);
     } else if (c == "quit") {
         return false;

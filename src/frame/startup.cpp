@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
 #include "social/fb_helper.h"
+#include "social/sharing.h"
 #include "storage/property_bag.h"
 #include "toolkit/sound.h"
 #include "tools/content_tools.h"

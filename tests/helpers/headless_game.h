@@ -15,6 +15,7 @@
 #include "frame/script_runner.h"
 #include "frame/startup.h"
 #include "menus/main_group.h"
+#include "platform/composers.h"
 #include "platform/social_network.h"
 
 namespace kb::test {
@@ -74,6 +75,8 @@ class HeadlessGame {
         g.services.analytics = createFileAnalytics("");
         social_ = std::make_shared<ScriptedSocialNetwork>();
         g.services.social = social_;
+        composers_ = std::make_shared<ScriptedComposers>();
+        g.services.composers = composers_;
         if (o.start) startGame(g);
     }
     ~HeadlessGame() {
@@ -84,6 +87,7 @@ class HeadlessGame {
     Runtime& runtime() { return *rt_; }
     RecordingAudio& sounds() { return *rt_->recordingAudio(); }
     ScriptedSocialNetwork& social() { return *social_; }
+    ScriptedComposers& composers() { return *composers_; }
     const std::filesystem::path& documents() const { return game_->paths.documents; }
     // Advances the virtual clock in 1/60 s frames.
     void wait(double ms) { advanceVirtual(*game_, ms); }
@@ -104,6 +108,7 @@ class HeadlessGame {
     }
     TempDir dir_;
     std::shared_ptr<ScriptedSocialNetwork> social_;
+    std::shared_ptr<ScriptedComposers> composers_;
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<Game> game_;
 };
