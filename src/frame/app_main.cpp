@@ -261,7 +261,10 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         headless ? createHeadlessAlerts()
                  : createWindowedAlerts([g](const AlertRequest* a) { return presentAlert(*g, a); });
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
-    game->services.http = createCurlHttpClient();
+    // A build for tests may trust one more certificate file (a self-signed loopback host).
+    HttpClientConfig httpConfig;
+    httpConfig.extraCaFile = game->settings.get("extraCaFile");
+    game->services.http = createCurlHttpClient(httpConfig);
     std::shared_ptr<ScriptedSocialNetwork> scriptedSocial;
     if (headless) {
         scriptedSocial = std::make_shared<ScriptedSocialNetwork>();

@@ -288,6 +288,7 @@ class CurlHttpClient final : public HttpClient {
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
         if (t.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
             response.status = 0;
+            response.tooLong = true;
             response.error = "the answer is longer than " + std::to_string(t.limit) + " bytes";
         } else if (result != CURLE_OK) {
             response.status = 0;

@@ -35,6 +35,7 @@ struct HttpRequest {
 struct HttpResponse {
     bool ok = false;    // an answer arrived (any status) and, for a download, was put in place
     long status = 0;    // the HTTP status, 0 when no answer arrived
+    bool tooLong = false;  // an answer arrived but was longer than the request's cap
     std::string body;   // the answer (empty for a download)
     std::string error;  // why it failed, for the log; never holds the request's body or headers
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/loopback_certificate.h"
 #include "helpers/loopback_server.h"
 #include "platform/atomic_file.h"
 #include "storage/test_dir.h"
@@ -18,6 +19,7 @@ namespace kb {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::LoopbackCertificate;
 using testing::LoopbackServer;
 using testing::TestDir;
 using Clock = std::chrono::steady_clock;
@@ -265,20 +267,6 @@ TEST(HttpClientCancel, ACancelledDownloadLeavesNoTemporaryFile) {
     call.cancel();
     EXPECT_EQ(entriesIn(dir.path()), 0u);
 }
-
-// A self-signed certificate for 127.0.0.1, made for the test by the openssl command.
-struct LoopbackCertificate {
-    std::filesystem::path cert, key;
-    bool make(const std::filesystem::path& dir) {
-        cert = dir / "cert.pem";
-        key = dir / "key.pem";
-        const std::string command =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-            "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
-};
 
 TEST(HttpClientTls, ChecksCertificatesAndTrustsAnExtraFileAsWellAsTheSystem) {
     TestDir dir;
