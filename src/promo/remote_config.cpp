@@ -1,0 +1,353 @@
+#include "promo/remote_config.h"
+
+#include <cctype>
+
+#include "core/game.h"
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+#include "storage/property_bag.h"
+#include "toolkit/analytics.h"
+
+namespace kb {
+
+namespace {
+
+RemoteInstance makeInstance(std::string name, std::string ios, std::string android,
+                            std::string lastCheckKey, long long intervalSec, RemoteVariant variant,
+                            std::string markerFile, std::string cacheFile, std::string category) {
+    RemoteInstance r;
+    r.name = std::move(name);
+    r.remoteFileIos = std::move(ios);
+    r.remoteFileAndroid = std::move(android);
+    r.lastCheckKey = std::move(lastCheckKey);
+    r.checkIntervalSec = intervalSec;
+    r.variant = variant;
+    r.markerFile = std::move(markerFile);
+    r.cacheFile = std::move(cacheFile);
+    r.category = std::move(category);
+    return r;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+const RemoteInstance& promotionsRemote() {
+    static const RemoteInstance r = [] {
+        RemoteInstance i = makeInstance("promotions", "pios.txt", "p_android.txt", "laststartpromo",
+                                        5, RemoteVariant::marker, "p.cfg", "pc.cfg", "promodebug");
+        i.requiredField = "date";
+        i.tooSoonEvent = "stoppedBecauseLastStartWasToSoon";
+        i.cacheErrorCategory = "moreappsdebug";
+        return i;
+    }();
+    return r;
+}
+
+const RemoteInstance& alertPromotionsRemote() {
+    static const RemoteInstance r = [] {
+        RemoteInstance i = makeInstance("alert promotions", "pa_ios.txt", "pa_android.txt",
+                                        "palert_lastStartalertpromo", 5, RemoteVariant::marker,
+                                        "pa.cfg", "pac.cfg", "promoalertdebug");
+        i.requiredField = "date";
+        i.tooSoonEvent = "stoppedBecausepalert_lastStartWasToSoon";
+        i.cacheErrorCategory = "promoalertdebug";
+        return i;
+    }();
+    return r;
+}
+
+const RemoteInstance& onlineBonusRemote() {
+    static const RemoteInstance r = [] {
+        RemoteInstance i =
+            makeInstance("online bonus configuration", "xtra_ios.txt", "xtra_android.txt",
+                         "laststartxcns", 10, RemoteVariant::cache, "", "bc.cfg", "xcnsdebug");
+        i.requiredField = "bonusActions";
+        i.requiredKind = JsonKind::list;
+        i.switchKey = "xcns";
+        i.storedErrorEvent = "arrayerror_setUpBonusCoinsOnline";
+        return i;
+    }();
+    return r;
+}
+
+const RemoteInstance& carouselRemote() {
+    static const RemoteInstance r = [] {
+        RemoteInstance i =
+            makeInstance("more-games carousel", "mc.txt", "mc_android.txt", "laststartmorecarousel",
+                         10, RemoteVariant::cache, "", "mc.cfg", "morecarouseldebug");
+        i.requiredField = "order";
+        i.requiredKind = JsonKind::list;
+        i.switchKey = "morecarousel";
+        i.storedErrorEvent = "arrayerror_setUpCarousel";
+        i.activatedTest = true;
+        return i;
+    }();
+    return r;
+}
+
+std::vector<const RemoteInstance*> remoteInstances() {
+    return {&carouselRemote(), &promotionsRemote(), &alertPromotionsRemote(), &onlineBonusRemote()};
+}
+
+std::shared_ptr<RemoteConfigCycle> RemoteConfigCycle::create(Game& game,
+                                                             const RemoteInstance& instance,
+                                                             RemoteHandlers handlers) {
+    return std::shared_ptr<RemoteConfigCycle>(
+        new RemoteConfigCycle(game, instance, std::move(handlers)));
+}
+
+RemoteConfigCycle::RemoteConfigCycle(Game& game, const RemoteInstance& instance,
+                                     RemoteHandlers handlers)
+    : game_(game), instance_(instance), handlers_(std::move(handlers)) {}
+
+void RemoteConfigCycle::track(const std::string& action) const {
+    trackEvent(game_, action, instance_.category);
+}
+
+std::string RemoteConfigCycle::remoteUrl() const {
+    std::string base = game_.options.tables().contentHost;
+    // Documents steer what the game shows and opens: they come over checked https only.
+    if (!startsWithNoCase(base, "https://") || base.size() <= 8) return "";
+    if (base.back() != '/') base += '/';
+    return base + (game_.device.isAndroid ? instance_.remoteFileAndroid : instance_.remoteFileIos);
+}
+
+std::filesystem::path RemoteConfigCycle::localPath(const std::string& name) const {
+    return game_.paths.documents / name;
+}
+
+bool RemoteConfigCycle::check() {
+    PropertyBag* bag = game_.propertyBag.get();
+    if (!instance_.switchKey.empty() && bag) {
+        const auto sw = bag->getProperty(instance_.switchKey);
+        if (sw && sw->boolean() == false) {
+            // Stored as 0, so the first check after the switch is lifted is never throttled.
+            bag->setProperty(instance_.lastCheckKey, 0);
+            return false;
+        }
+    }
+    if (!throttlePasses()) {
+        if (instance_.variant == RemoteVariant::marker) {
+            track(instance_.tooSoonEvent);
+        } else {
+            track("notrechecking");
+            useStoredDocument();
+        }
+        return false;
+    }
+
+    const std::string url = remoteUrl();
+    if (url.empty() || !game_.services.http) {
+        logLine("remote: no https content address for the " + instance_.name +
+                "; counted as offline");
+        onAnswer(HttpResponse{});
+        return true;
+    }
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{"Cache-control", "no-cache"}};
+    request.maxBodyBytes = kRemoteDocumentLimit;
+    std::weak_ptr<RemoteConfigCycle> weak = weak_from_this();
+    // A check that comes while an older answer is still awaited replaces it.
+    call_ = game_.services.http->send(std::move(request), [weak](const HttpResponse& r) {
+        if (auto self = weak.lock()) self->onAnswer(r);
+    });
+    return true;
+}
+
+bool RemoteConfigCycle::throttlePasses() {
+    const long long now = game_.nowSeconds();
+    if (PropertyBag* bag = game_.propertyBag.get()) {
+        // A stamp that is not a whole number counts as absent.
+        if (const auto stored = bag->getProperty(instance_.lastCheckKey))
+            if (const auto stamp = stored->wholeNumber()) lastCheck_ = *stamp;
+    }
+    // Written so that a huge stored stamp cannot overflow.
+    if (!(lastCheck_ < now - instance_.checkIntervalSec)) return false;
+    track("rechecking");
+    lastCheck_ = now;
+    // Stored before the request leaves, whatever its outcome.
+    if (PropertyBag* bag = game_.propertyBag.get()) bag->setProperty(instance_.lastCheckKey, now);
+    return true;
+}
+
+void RemoteConfigCycle::onAnswer(const HttpResponse& response) {
+    const bool reached = response.ok || response.tooLong;
+    if (instance_.variant == RemoteVariant::marker) {
+        if (!reached) {
+            track("connectionerror");
+            return;
+        }
+        track("online");
+    } else {
+        if (!reached) {
+            useStoredDocument();
+            return;
+        }
+        track("onlinefile");
+    }
+    std::optional<nlohmann::json> document;
+    if (response.tooLong) {
+        logLine("remote: the " + instance_.name + " document is longer than " +
+                std::to_string(kRemoteDocumentLimit) + " bytes; refused");
+    } else {
+        std::string why;
+        document = decodeRemoteDocument(response.body, &why);
+        if (!document) {
+            logLine("remote: the " + instance_.name + " document is unusable: " + why);
+            if (instance_.variant == RemoteVariant::cache) track("jsonparserror");
+        }
+    }
+    if (instance_.variant == RemoteVariant::marker)
+        onMarkerAnswer(document, response.body);
+    else
+        onCacheAnswer(document, response.body);
+}
+
+void RemoteConfigCycle::repeatCheck() {
+    if (handlers_.onRepeatCheck) handlers_.onRepeatCheck();
+}
+
+void RemoteConfigCycle::onMarkerAnswer(const std::optional<nlohmann::json>& document,
+                                       const std::string& body) {
+    if (!document || !document->is_object()) {
+        track("nocorrectnewfile");
+        repeatCheck();
+        return;
+    }
+    // The marker holds text; a `date` of another kind counts as absent rather than as new at
+    // every check.
+    const std::optional<std::string> date = textField(*document, "date");
+    if (!date) {
+        track("nodate");
+        repeatCheck();
+        return;
+    }
+    const std::filesystem::path marker = localPath(instance_.markerFile);
+    if (const auto seen = readWholeFile(marker)) {
+        if (*seen == *date) {
+            track("samedate");
+            repeatCheck();
+            return;
+        }
+        // A marker that cannot be rewritten only means the document counts as new again.
+        writeFileAtomically(marker, *date);
+        if (handlers_.onNewDocument) handlers_.onNewDocument(*document, body);
+        return;
+    }
+    // The first document ever seen is only remembered.
+    if (!writeFileAtomically(marker, "first")) track("errorhandlingfile");
+}
+
+bool RemoteConfigCycle::usable(const nlohmann::json& document) const {
+    return document.is_object() &&
+           field(document, instance_.requiredField, instance_.requiredKind) != nullptr;
+}
+
+bool RemoteConfigCycle::activated(const nlohmann::json& document) const {
+    if (!instance_.activatedTest) return true;
+    const nlohmann::json* map = field(document, "activated", JsonKind::map);
+    if (!map) return true;
+    const auto value = textField(*map, game_.options.tables().quorvelID);
+    return value && *value == "true";
+}
+
+void RemoteConfigCycle::onCacheAnswer(const std::optional<nlohmann::json>& document,
+                                      const std::string& body) {
+    if (!document || !usable(*document)) {
+        track("error_noCorrectNewFile");
+        useStoredDocument();
+        return;
+    }
+    if (!activated(*document)) {
+        track("error_deActivatedApp");
+        return;
+    }
+    const std::filesystem::path cache = localPath(instance_.cacheFile);
+    std::error_code ec;
+    if (std::filesystem::exists(cache, ec)) {
+        const std::optional<nlohmann::json> stored = readDocumentCache();
+        if (!stored) {
+            track("noOldbutNewFile");
+        } else {
+            auto dateOf = [](const nlohmann::json& d) -> const nlohmann::json* {
+                auto it = d.find("date");
+                return it == d.end() ? nullptr : &*it;
+            };
+            const nlohmann::json* a = dateOf(*stored);
+            const nlohmann::json* b = dateOf(*document);
+            const bool differ = (a == nullptr) != (b == nullptr) || (a && *a != *b);
+            if (!differ) {
+                track("sameValues");
+                if (usable(*stored))
+                    putInForce(*stored);
+                else
+                    track(instance_.storedErrorEvent);
+                return;
+            }
+            track("notSameValueInFiles");
+        }
+    } else {
+        track("noFileGetNewOne");
+    }
+    if (handlers_.onAccept) handlers_.onAccept(*document, inForce_ ? &*inForce_ : nullptr);
+    if (!writeFileAtomically(cache, body)) {
+        track("errorhandlingfile");
+        return;
+    }
+    putInForce(*document);
+}
+
+void RemoteConfigCycle::useStoredDocument() {
+    track("offlinefile");
+    const auto raw = readWholeFile(localPath(instance_.cacheFile));
+    if (!raw) return;
+    std::string why;
+    const std::optional<nlohmann::json> stored = decodeRemoteDocument(*raw, &why);
+    if (!stored) {
+        logLine("remote: the stored " + instance_.name + " document is unusable: " + why);
+        track("jsonparserror");
+    }
+    if (!stored || !usable(*stored)) {
+        track(instance_.storedErrorEvent);
+        return;
+    }
+    if (!activated(*stored)) {
+        track("error_deActivatedApp");
+        return;
+    }
+    putInForce(*stored);
+}
+
+void RemoteConfigCycle::putInForce(nlohmann::json document) {
+    inForce_ = std::move(document);
+    if (handlers_.onInForce) handlers_.onInForce(*inForce_);
+}
+
+bool RemoteConfigCycle::writeDocumentCache(const std::string& body) {
+    if (writeFileAtomically(localPath(instance_.cacheFile), body)) return true;
+    trackEvent(
+        game_, "errorhandlingfile",
+        instance_.cacheErrorCategory.empty() ? instance_.category : instance_.cacheErrorCategory);
+    return false;
+}
+
+std::optional<nlohmann::json> RemoteConfigCycle::readDocumentCache() const {
+    const auto raw = readWholeFile(localPath(instance_.cacheFile));
+    if (!raw) return std::nullopt;
+    auto document = decodeRemoteDocument(*raw);
+    if (!document || !document->is_object()) return std::nullopt;
+    return document;
+}
+
+const nlohmann::json* RemoteConfigCycle::documentInForce() const {
+    return inForce_ ? &*inForce_ : nullptr;
+}
+
+}  // namespace kb
