@@ -6,6 +6,8 @@
 #include "content/catalogue.h"
 #include "content/lang.h"
 #include "core/game.h"
+#include "platform/atomic_file.h"
+#include "promo/remote_checks.h"
 #include "tools/content_tools.h"
 
 namespace kb {
@@ -23,7 +25,9 @@ const char* const kUsage =
     "  generateContentFileLang222 LANG [KEY WORD]...   (without pairs: the catalogue's keys\n"
     "                               and LANG's words)\n"
     "  generateCreditsFile\n"
-    "  printToFile TEXT...\n";
+    "  printToFile TEXT...\n"
+    "  checkRemote FILE [KIND]      a remote document as the game reads it (KIND one of\n"
+    "                               promotions alerts bonus carousel; else from FILE's name)\n";
 
 int bad(const std::string& why) {
     std::cerr << why << "\n" << kUsage;
@@ -44,10 +48,34 @@ bool readCount(const std::string& text, int& count) {
 
 }  // namespace
 
+// Prints every field of the document at `path` that the game would ignore or refuse. Exit
+// status 0 for a clean document, 1 when anything was found, 2 for bad arguments.
+int checkRemote(Game& game, const std::vector<std::string>& rest) {
+    if (rest.empty() || rest.size() > 2) return bad("checkRemote needs a FILE and at most a KIND");
+    const std::string& path = rest[0];
+    const auto kind = remoteDocumentKindFor(rest.size() > 1 ? rest[1] : path);
+    if (!kind)
+        return bad("checkRemote: cannot tell which document '" + path +
+                   "' is; name it like the remote file (pios.txt, mc_android.txt, ...) or "
+                   "give the KIND");
+    const auto text = readWholeFile(path);
+    if (!text) return bad("checkRemote: cannot read '" + path + "'");
+    // The release build's game code and this build's (the test code).
+    std::vector<std::string> codes{"g17"};
+    if (game.options.tables().quorvelID != "g17") codes.push_back(game.options.tables().quorvelID);
+    const RemoteCheck check = checkRemoteDocument(*text, *kind, codes);
+    for (const std::string& line : check.lines) std::cout << path << ": " << line << "\n";
+    std::cout << path << ": " << kind->kind << " document, "
+              << (check.usable ? "usable" : "refused") << ", " << check.lines.size()
+              << (check.lines.size() == 1 ? " finding" : " findings") << "\n";
+    return check.lines.empty() ? 0 : 1;
+}
+
 int runContentTool(Game& game, const std::vector<std::string>& args) {
     if (args.empty()) return bad("no tool named");
     const std::string& tool = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (tool == "checkRemote") return checkRemote(game, rest);
     ContentTools tools(game);
 
     // Generators need the language's letter weights; checks need a shipped language.

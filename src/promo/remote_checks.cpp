@@ -1,0 +1,75 @@
+#include "promo/remote_checks.h"
+
+#include <filesystem>
+
+namespace kb {
+
+// Each feature's field check, so the tool reports what the feature itself would ignore.
+std::vector<RemoteDocumentKind> remoteDocumentKinds() {
+    return {
+        {"promotions", &promotionsRemote(), nullptr},
+        {"alerts", &alertPromotionsRemote(), nullptr},
+        {"bonus", &onlineBonusRemote(), nullptr},
+        {"carousel", &carouselRemote(), nullptr},
+    };
+}
+
+std::optional<RemoteDocumentKind> remoteDocumentKindFor(const std::string& name) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    for (const RemoteDocumentKind& kind : remoteDocumentKinds())
+        if (name == kind.kind) return kind;
+    for (const RemoteDocumentKind& kind : remoteDocumentKinds()) {
+        const RemoteInstance& r = *kind.instance;
+        if (file == r.remoteFileIos || file == r.remoteFileAndroid || file == r.cacheFile)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+RemoteCheck checkRemoteDocument(std::string_view text, const RemoteDocumentKind& kind,
+                                const std::vector<std::string>& gameCodes) {
+    RemoteCheck check;
+    const RemoteInstance& r = *kind.instance;
+    std::string why;
+    const std::optional<nlohmann::json> document = decodeRemoteDocument(text, &why);
+    if (!document) {
+        check.lines.push_back("(document): " + why + ": refused, nothing in it is used");
+        return check;
+    }
+    if (!document->is_object()) {
+        check.lines.push_back("(document): is not a JSON object: refused");
+        return check;
+    }
+    check.usable = true;
+    if (r.variant == RemoteVariant::marker) {
+        if (!document->contains("date")) {
+            check.lines.push_back("date: is missing: the document is never acted on as new");
+        } else if (!(*document)["date"].is_string()) {
+            check.lines.push_back(
+                "date: is not a text: counts as missing, the document is never acted on as new");
+        }
+    } else {
+        FieldReport report;
+        if (!field(*document, r.requiredField, r.requiredKind, &report)) {
+            check.usable = false;
+            check.lines.push_back(r.requiredField + ": is missing or not " +
+                                  kindName(r.requiredKind) + ": the document is refused");
+        }
+        if (r.activatedTest) {
+            if (const nlohmann::json* map = field(*document, "activated", JsonKind::map, &report)) {
+                for (const std::string& code : gameCodes) {
+                    const auto value = textField(*map, code);
+                    if (!value || *value != "true")
+                        report.add("activated." + code,
+                                   "is not the text \"true\": the game " + code + " shows nothing");
+                }
+            }
+        }
+        for (const std::string& line : report.lines()) check.lines.push_back(line);
+    }
+    if (kind.fieldIssues)
+        for (const std::string& line : kind.fieldIssues(*document)) check.lines.push_back(line);
+    return check;
+}
+
+}  // namespace kb
