@@ -6,6 +6,10 @@
 
 namespace kb {
 
+namespace {
+constexpr double kPictureSweepMs = 250;
+}  // namespace
+
 bool step(Game& game, double dtMs) {
     if (!game.rt.pumpEvents()) return false;
     // Network answers arrive between input and the clock, like any other event.
@@ -18,6 +22,13 @@ bool step(Game& game, double dtMs) {
     // start-up defers the ones under the launch image); their new pixels make the next step
     // present again.
     if (game.rt.presentIfChanged()) game.res().decodeDeferred();
+    // A few times a second, give back the pixels of large pictures no screen shows any more (the
+    // launch image, the photos of puzzles already solved), so memory does not grow with play.
+    const double now = game.stage().scheduler().now();
+    if (now - game.lastPictureSweepMs >= kPictureSweepMs) {
+        game.lastPictureSweepMs = now;
+        game.res().releaseUnusedPictures(game.stage().root());
+    }
     return true;
 }
 

@@ -105,6 +105,8 @@ struct Game {
     // The wall clock at start and the frame time it was read at; the headless harness sets a
     // virtual start.
     long long clockEpochStart = 0;
+    // When the frame step last released the pictures no screen shows.
+    double lastPictureSweepMs = 0;
     // Debug print: silent in a release build.
     void print(const std::string& line) const;
 };

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <map>
+#include <type_traits>
 
 #include "platform/log.h"
 
@@ -18,13 +19,65 @@ bool RecordingAudio::play(const std::string& path) {
 
 namespace {
 
+// The mixer library and its codecs (dozens of shared objects) are loaded with the first sound,
+// not at start-up, so they cost the first frame nothing. A build that links the mixer itself
+// (the browser build has no shared objects) takes the functions directly.
+struct MixerLibrary {
+    int (*init)(int) = nullptr;
+    int (*openAudio)(int, Uint16, int, int) = nullptr;
+    void (*closeAudio)() = nullptr;
+    int (*allocateChannels)(int) = nullptr;
+    int (*volume)(int, int) = nullptr;
+    Mix_Chunk* (*loadWavRw)(SDL_RWops*, int) = nullptr;
+    void (*freeChunk)(Mix_Chunk*) = nullptr;
+    int (*playChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
+
+    // True when every function is there; otherwise the reason is logged.
+    bool load() {
+#ifdef KELLABY_LINK_MIXER
+        init = Mix_Init, openAudio = Mix_OpenAudio, closeAudio = Mix_CloseAudio;
+        allocateChannels = Mix_AllocateChannels, volume = Mix_Volume;
+        loadWavRw = Mix_LoadWAV_RW, freeChunk = Mix_FreeChunk;
+        playChannelTimed = Mix_PlayChannelTimed;
+        return true;
+#else
+        handle_ = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+        if (!handle_) {
+            logLine(std::string("audio: no mixer library, playing silently: ") + SDL_GetError());
+            return false;
+        }
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(
+                SDL_LoadFunction(handle_, name));
+            if (!fn) {
+                logLine(std::string("audio: the mixer library lacks ") + name);
+                all = false;
+            }
+        };
+        bind(init, "Mix_Init");
+        bind(openAudio, "Mix_OpenAudio");
+        bind(closeAudio, "Mix_CloseAudio");
+        bind(allocateChannels, "Mix_AllocateChannels");
+        bind(volume, "Mix_Volume");
+        bind(loadWavRw, "Mix_LoadWAV_RW");
+        bind(freeChunk, "Mix_FreeChunk");
+        bind(playChannelTimed, "Mix_PlayChannelTimed");
+        return all;
+#endif
+    }
+    // The library stays loaded to the end of the process: the mixer's own threads and
+    // atexit handlers may still point into it.
+    void* handle_ = nullptr;
+};
+
 class MixerAudio : public Audio {
   public:
     explicit MixerAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {}
     ~MixerAudio() override {
         for (auto& [p, c] : chunks_)
-            if (c) Mix_FreeChunk(c);
-        if (open_) Mix_CloseAudio();
+            if (c) mix_.freeChunk(c);
+        if (open_) mix_.closeAudio();
     }
     bool load(const std::string& path) override {
         openDevice();
@@ -33,8 +86,8 @@ class MixerAudio : public Audio {
         Mix_Chunk* c = nullptr;
         if (open_) {
             std::string full = !path.empty() && path[0] == '/' ? path : assetDir_ + "/" + path;
-            c = Mix_LoadWAV(full.c_str());
-            if (!c) logLine("audio: cannot load \"" + path + "\": " + Mix_GetError());
+            c = mix_.loadWavRw(SDL_RWFromFile(full.c_str(), "rb"), 1);
+            if (!c) logLine("audio: cannot load \"" + path + "\": " + SDL_GetError());
         }
         chunks_[path] = c;
         return c != nullptr;
@@ -43,41 +96,43 @@ class MixerAudio : public Audio {
         if (!load(path)) return false;
         Mix_Chunk* c = chunks_[path];
         // -1: the first free channel; a busy mixer drops the sound rather than cutting one off.
-        return Mix_PlayChannel(-1, c, 0) >= 0;
+        return mix_.playChannelTimed(-1, c, 0, -1) >= 0;
     }
     // The device opens with the first sound, not at start-up: opening (and, without a sound
     // card, falling back to the dummy driver) must not delay the first frame.
     void openDevice() {
         if (tried_) return;
         tried_ = true;
+        if (!mix_.load()) return;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logLine(std::string("audio: no audio subsystem: ") + SDL_GetError());
             return;
         }
-        Mix_Init(MIX_INIT_MP3);
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        mix_.init(MIX_INIT_MP3);
+        if (mix_.openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             // No sound card: fall back to the dummy driver so everything else still runs.
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-                Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-                logLine(std::string("audio: cannot open any device: ") + Mix_GetError());
+                mix_.openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+                logLine(std::string("audio: cannot open any device: ") + SDL_GetError());
                 return;
             }
             logLine("audio: no sound device, playing silently");
         }
-        Mix_AllocateChannels(16);
+        mix_.allocateChannels(16);
         open_ = true;
-        Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
+        mix_.volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
     }
 
     void setMasterVolume(double v) override {
         volume_ = std::clamp(v, 0.0, 1.0);
-        if (open_) Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
+        if (open_) mix_.volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME));
     }
     double masterVolume() const override { return volume_; }
 
   private:
+    MixerLibrary mix_;
     std::string assetDir_;
     bool open_ = false;
     bool tried_ = false;

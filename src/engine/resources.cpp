@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,7 @@ Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, dou
     // the app font like any other.
     fontFiles_["system"] = kSystemFont;
     fontFiles_["system-bold"] = kSystemFallbackFont;
+    textures_.onRestore = [this](int id) { restore(id); };
     std::ifstream in(assetDir_ / "fonts" / "fonts.json");
     if (!in) {
         logLine("fonts: no fonts/fonts.json; every font falls back to the system face");
@@ -76,7 +78,9 @@ Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, dou
     }
 }
 
-Resources::~Resources() = default;
+Resources::~Resources() {
+    textures_.onRestore = nullptr;
+}
 
 std::filesystem::path Resources::fullPath(const std::string& path) const {
     std::filesystem::path p(path);
@@ -152,6 +156,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
         if (pngSize(full, w, h)) {
             int id = textures_.reserve();
             deferred_.emplace_back(id, path);
+            imagePaths_[id] = path;
             images_[path] = TextureInfo{id, w, h, false};
             return images_[path];
         }
@@ -166,11 +171,46 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     } else {
         bool opaque = surfaceIsOpaque(s);
         int id = textures_.add(s, opaque);
-        if (id >= 0) result = TextureInfo{id, s->w, s->h, opaque};
+        if (id >= 0) {
+            result = TextureInfo{id, s->w, s->h, opaque};
+            imagePaths_[id] = path;
+        }
         SDL_FreeSurface(s);
     }
     images_[path] = result;
     return result;
+}
+
+namespace {
+void collectTextureIds(const Node& n, std::vector<int>& ids) {
+    if (n.textureId >= 0) ids.push_back(n.textureId);
+    for (const NodePtr& c : n.children()) collectTextureIds(*c, ids);
+}
+}  // namespace
+
+size_t Resources::releaseUnusedPictures(const Node& root) {
+    std::vector<int> shown;
+    collectTextureIds(root, shown);
+    std::sort(shown.begin(), shown.end());
+    size_t released = 0;
+    for (const auto& [id, path] : imagePaths_) {
+        if (std::binary_search(shown.begin(), shown.end(), id)) continue;
+        if (textures_.evict(id)) ++released;
+    }
+    return released;
+}
+
+void Resources::restore(int id) {
+    auto it = imagePaths_.find(id);
+    if (it == imagePaths_.end()) return;
+    SDL_Surface* s = IMG_Load(fullPath(it->second).string().c_str());
+    ++imageDecodes_;
+    if (!s) {
+        logLine("images: cannot load \"" + it->second + "\" again: " + IMG_GetError());
+        return;
+    }
+    textures_.fill(id, s, surfaceIsOpaque(s));
+    SDL_FreeSurface(s);
 }
 
 bool Resources::imageExists(const std::string& path) {

@@ -22,7 +22,8 @@ struct TextureInfo {
     bool opaque = false;
 };
 
-// Images, fonts and rasterised texts, each loaded once and cached for the whole run.
+// Images, fonts and rasterised texts, each loaded once and cached (large pictures of screens
+// that are gone are released; see releaseUnusedPictures).
 // Paths are relative to the asset directory. Everything fails soft: a missing image is an
 // empty optional, a missing font falls back to the app font, then to a built-in face.
 class Resources {
@@ -42,6 +43,12 @@ class Resources {
     void setDeferDecoding(bool on) { deferring_ = on; }
     // Decodes every deferred picture; returns how many there were.
     size_t decodeDeferred();
+
+    // Releases the pixels of every large picture (one with a texture of its own) that no
+    // object under `root` shows, visible or not: the pictures of screens that are gone. A
+    // released picture keeps its id and is decoded again if an object shows it later.
+    // Returns how many were released.
+    size_t releaseUnusedPictures(const Node& root);
 
     // Whether an image file can be decoded (no texture is kept).
     bool imageExists(const std::string& path);
@@ -69,6 +76,8 @@ class Resources {
     FontHandle* openFont(const std::string& font, int pixelSize);
     // Asset paths are relative to the asset directory; downloads come as absolute paths.
     std::filesystem::path fullPath(const std::string& path) const;
+    // Decodes a released picture into its old id again.
+    void restore(int id);
     std::filesystem::path assetDir_;
     TextureStore& textures_;
     double pixelScale_;
@@ -79,6 +88,7 @@ class Resources {
     uint64_t textRasters_ = 0, imageDecodes_ = 0;
     bool deferring_ = false;
     std::vector<std::pair<int, std::string>> deferred_;  // texture id, path
+    std::map<int, std::string> imagePaths_;              // texture id → image path
 };
 
 }  // namespace kb

@@ -107,6 +107,33 @@ TextureRef TextureStore::get(int id) const {
     return refs_[static_cast<size_t>(id)];
 }
 
+TextureRef TextureStore::use(int id) {
+    TextureRef r = get(id);
+    if (r.evicted && onRestore) {
+        // Asked once: a picture that cannot be decoded again stays blank, not retried every
+        // frame. Restoring refills the id (a new generation); this frame draws it already.
+        refs_[static_cast<size_t>(id)].evicted = false;
+        onRestore(id);
+        r = get(id);
+    }
+    return r;
+}
+
+bool TextureStore::evict(int id) {
+    if (id < 0 || id >= static_cast<int>(refs_.size())) return false;
+    TextureRef& r = refs_[static_cast<size_t>(id)];
+    if (!r.own || !r.texture) return false;
+    std::erase(owned_, r.texture);
+    SDL_DestroyTexture(r.texture);
+    r = TextureRef{};
+    r.evicted = true;
+    return true;
+}
+
+size_t TextureStore::ownCount() const {
+    return owned_.size();
+}
+
 TextureRef TextureStore::white() {
     if (white_ < 0) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -206,7 +233,7 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
     }
     ++stats_.objects;
     if (n.kind() == Node::Kind::Image || n.kind() == Node::Kind::Text) {
-        TextureRef tex = textures_.get(n.textureId);
+        TextureRef tex = textures_.use(n.textureId);
         if (!tex.texture) return;
         Color c = n.tint;
         c.a = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 1.0) * c.a));

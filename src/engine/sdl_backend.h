@@ -2,6 +2,7 @@
 
 // The only engine header that knows SDL exists; it forward-declares what it needs.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ namespace kb {
 struct TextureRef {
     SDL_Texture* texture = nullptr;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    bool own = true;      // a texture of its own (not packed into an atlas page)
-    bool opaque = false;  // every pixel opaque: may be drawn without blending
+    bool own = true;       // a texture of its own (not packed into an atlas page)
+    bool opaque = false;   // every pixel opaque: may be drawn without blending
+    bool evicted = false;  // its pixels were released; `use` brings them back
 };
 
 // Owns every texture of one renderer; textures are addressed by small integer ids. Small
@@ -38,6 +40,15 @@ class TextureStore {
     // Gives a reserved id its pixels; false when the renderer refuses them.
     bool fill(int id, SDL_Surface* surface, bool opaque);
     TextureRef get(int id) const;
+    // The texture of `id` for drawing: an evicted one is first brought back through
+    // `onRestore`, so a picture that returns to the screen is never blank.
+    TextureRef use(int id);
+    // Releases the pixels of a picture that has a texture of its own (atlas pieces stay); the
+    // id stays valid and `use` restores it. False for packed, reserved or unknown ids.
+    bool evict(int id);
+    std::function<void(int id)> onRestore;
+    // Textures of their own that hold pixels now (the large pictures).
+    size_t ownCount() const;
     // A white pixel in an atlas page: untextured shapes batch with the pictures around them.
     TextureRef white();
     SDL_Renderer* renderer() const { return renderer_; }

@@ -1,5 +1,7 @@
 #include "frame/app_main.h"
 
+#include <malloc.h>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -188,6 +190,11 @@ int runBenchStill(Game& game, const std::string& screen) {
 }  // namespace
 
 int runApp(int argc, char** argv, bool releaseBuild) {
+    // Pictures are large blocks that come and go with the screens: keep every block of a
+    // quarter megabyte or more in a mapping of its own, so releasing a picture hands its
+    // memory back at once instead of leaving a hole in the heap (the allocator would otherwise
+    // raise this limit after the first such release).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::string error;
     auto cl = parseCommandLine(argc, argv, error);
     if (!cl) {

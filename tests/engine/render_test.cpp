@@ -203,6 +203,54 @@ TEST(Resources, DeferredPicturesAreSizedAtOnceAndDrawnOnceDecoded) {
     EXPECT_NE(centre(after), 0u);
 }
 
+// A large picture no screen shows gives its pixels back and comes back when it is shown again;
+// one still in the tree (even hidden) and a small packed one are kept.
+TEST(Resources, PicturesOfGoneScreensAreReleasedAndComeBackWhenShown) {
+    test::TempDir dir;
+    auto rt = headless();
+    Resources& res = rt->resources();
+    auto big = [&](const char* name, Uint32 colour) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 300, 300, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, colour);
+        std::string path = (dir.path() / name).string();
+        IMG_SavePNG(s, path.c_str());
+        SDL_FreeSurface(s);
+        return path;
+    };
+    Node& root = rt->stage().root();
+    auto gone = newImage(res, &root, big("gone.png", 0xff20c040u));
+    auto hidden = newImage(res, &root, big("hidden.png", 0xffc02040u));
+    auto small = newImage(res, &root, writeChecker(dir.path()));
+    ASSERT_TRUE(gone && hidden && small);
+    hidden->isVisible = false;
+    gone->x = 160, gone->y = 284;
+    rt->render();
+    const auto decodes = res.imageDecodeCount();
+
+    gone->removeSelf();
+    small->removeSelf();
+    EXPECT_EQ(res.releaseUnusedPictures(root), 1u);
+    EXPECT_EQ(res.releaseUnusedPictures(root), 0u);
+
+    // Shown again: decoded once more, under the same id, and drawn.
+    root.insert(gone);
+    const std::string shot = (dir.path() / "again.png").string();
+    ASSERT_TRUE(rt->screenshot(shot));
+    EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
+    SDL_Surface* raw = IMG_Load(shot.c_str());
+    SDL_Surface* px = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    const Uint32 centre =
+        static_cast<Uint32*>(px->pixels)[(px->h / 2) * (px->pitch / 4) + px->w / 2];
+    SDL_FreeSurface(px);
+    SDL_FreeSurface(raw);
+    EXPECT_EQ(centre & 0xffffff, 0x20c040u);
+    // The same file asked for by a new screen reuses the restored texture.
+    auto twin = newImage(res, &root, (dir.path() / "gone.png").string());
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->textureId, gone->textureId);
+    EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
+}
+
 // Which canvas pixels a black text covers on white, drawn alone in a fresh runtime.
 std::vector<bool> inkOf(const std::string& text, double outline) {
     test::TempDir dir;
