@@ -41,6 +41,7 @@ class Resources {
     // for pictures created under the launch image, which hides them in the first frame.
     // Its node draws nothing until then; a file that then fails to decode stays blank (logged).
     void setDeferDecoding(bool on) { deferring_ = on; }
+    bool deferDecoding() const { return deferring_; }
     // Decodes every deferred picture; returns how many there were.
     size_t decodeDeferred();
 

@@ -195,6 +195,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // memory back at once instead of leaving a hole in the heap (the allocator would otherwise
     // raise this limit after the first such release).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    const auto t0 = std::chrono::steady_clock::now();  // for the benchmark's start-up trace
     std::string error;
     auto cl = parseCommandLine(argc, argv, error);
     if (!cl) {
@@ -318,8 +319,26 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.
     if (!headless) rt->resources().setDeferDecoding(true);
+    // Benchmark runs print when each start-up step ends; the start-up benchmark ends with the
+    // first frame on screen (the launch image), leaving at once, without the window's teardown,
+    // as a phone app is simply frozen in the background.
+    StartupTrace trace;
+    if (cl->bench) {
+        const bool exitAtFirstFrame = cl->benchStartup;
+        trace = [t0, exitAtFirstFrame](const char* step) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            std::fprintf(stderr, "STARTUP step=%s ms=%.1f\n", step, ms);
+            if (exitAtFirstFrame && std::string(step) == "launch-image") {
+                std::fflush(stdout);
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+        };
+    }
     std::string startError;
-    if (!startGame(*game, &startError)) {
+    if (!startGame(*game, &startError, trace)) {
         // The release build's log is silent, so the reason goes out here, where a player or a
         // test driver sees it.
         std::cerr << startError << "\n";
@@ -335,9 +354,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     if (!cl->tool.empty()) {
         status = runContentTool(*game, cl->tool);
     } else if (cl->bench && cl->benchStartup) {
+        // Only reached when no launch image could be presented early.
         rt->render();
-        // The first present ends the start-up measurement: leave at once, without the
-        // window's teardown, as a phone app is simply frozen in the background.
         std::fflush(stdout);
         std::_Exit(0);
     } else if (cl->bench && !cl->benchStill.empty()) {

@@ -55,13 +55,27 @@ std::unique_ptr<Game> createGame(Runtime& rt) {
     return game;
 }
 
-bool startGame(Game& game, std::string* error) {
+bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
+    auto mark = [&trace](const char* step) {
+        if (trace) trace(step);
+    };
     // 2. The screen must neither dim nor lock while the game runs.
     game.services.switches.idleTimerEnabled = false;
     // 3–4. Layers and device profile.
     createLayers(game);
     game.device = computeDeviceProfile(game.deviceInfo, game.stage().canvasWidth(),
                                        game.stage().canvasHeight());
+    // 21–22, brought forward: the launch image covers everything built after it for its first
+    // 600 ms, so it can be on screen before the texts, the store and the catalogue load. It
+    // must be in that first frame itself; what it covers is decoded later.
+    const bool deferring = game.res().deferDecoding();
+    game.res().setDeferDecoding(false);
+    showLaunchSplash(game);
+    game.res().setDeferDecoding(deferring);
+    if (!game.rt.headless()) {
+        game.rt.presentIfChanged();
+        mark("launch-image");
+    }
     // 5. The settings file comes first: the language choice reads it.
     // A kill during an earlier run's save can leave a temporary file; nothing writes yet.
     removeStaleTemporaryFiles(game.paths.documents);
@@ -70,6 +84,7 @@ bool startGame(Game& game, std::string* error) {
     game.propertyBag->init(game.paths.documents);
     // 6. Interface texts and language.
     loadTexts(game);
+    mark("texts");
     // 7. The settings table.
     fillOptions(game.options, game.options.tables().releaseBuild, game.device, game.settings);
     // 8. Ambient audio mixing needs no session properties on the desktop.
@@ -86,6 +101,7 @@ bool startGame(Game& game, std::string* error) {
     loadSharing(game);
     if (!game.device.isAndroid) loadPushRegistration(game);
     openPlayerStore(game);
+    mark("store");
     loadOnlineBonus(game);
     loadHintsMenu(game);
     if (!game.options.tables().releaseBuild) loadContentTools(game);
@@ -120,8 +136,10 @@ bool startGame(Game& game, std::string* error) {
         }
         return false;
     }
+    mark("catalogue");
     // 17.
     gameMain(game);
+    mark("main-menu");
     // 18. Restore a social session that was logged in last time.
     if (storeFlag(game, "fb_loggedin") && !fbIsLoggedIn(game))
         timer.after(1000, [&game] { fbLogin(game, "restartlogin"); });
@@ -129,11 +147,10 @@ bool startGame(Game& game, std::string* error) {
     if (!game.deviceInfo.isSimulator) timer.after(100, [&game] { playStartSound(game); });
     // 20. System events are routed here by the driver; the badge starts cleared.
     game.services.switches.badgeNumber = 0;
-    // 21–22.
-    // The launch image itself must be in the first frame; what it covers may come later.
+    // 21–22. The launch image is up already (above); the test label goes over it.
     game.res().setDeferDecoding(false);
-    showLaunchSplash(game);
     if (!game.options.tables().releaseBuild) showTestLabel(game);
+    mark("done");
     return true;
 }
 

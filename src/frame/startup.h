@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,12 @@ std::unique_ptr<Game> createGame(Runtime& rt);
 // having stopped before any screen is built, when the game's own content cannot be loaded (a
 // damaged or missing catalogue or language file); `error`, when given, receives a sentence for
 // the player naming the file. The player's store is left as it was.
-bool startGame(Game& game, std::string* error = nullptr);
+//
+// Windowed, the launch image is presented as soon as the layers exist, so the player sees the
+// game while the rest of the start-up runs under it. `trace`, when given, is told each step's
+// name as it ends ("launch-image" once that first frame is on screen).
+using StartupTrace = std::function<void(const char* step)>;
+bool startGame(Game& game, std::string* error = nullptr, const StartupTrace& trace = {});
 
 // The application's system events: "applicationSuspend", "applicationResume", and anything
 // else (which only clears the icon badge).

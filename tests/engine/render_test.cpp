@@ -203,8 +203,8 @@ TEST(Resources, DeferredPicturesAreSizedAtOnceAndDrawnOnceDecoded) {
     EXPECT_NE(centre(after), 0u);
 }
 
-// A large picture no screen shows gives its pixels back and comes back when it is shown again;
-// one still in the tree (even hidden) and a small packed one are kept.
+// A large picture no screen shows gives its pixels back and comes back when a screen shows it
+// again; one still in the tree (even hidden) and a small packed one are kept.
 TEST(Resources, PicturesOfGoneScreensAreReleasedAndComeBackWhenShown) {
     test::TempDir dir;
     auto rt = headless();
@@ -232,8 +232,11 @@ TEST(Resources, PicturesOfGoneScreensAreReleasedAndComeBackWhenShown) {
     EXPECT_EQ(res.releaseUnusedPictures(root), 1u);
     EXPECT_EQ(res.releaseUnusedPictures(root), 0u);
 
-    // Shown again: decoded once more, under the same id, and drawn.
-    root.insert(gone);
+    // Asked for again by a new screen: decoded once more, under the same id, and drawn.
+    auto again = newImage(res, &root, (dir.path() / "gone.png").string());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textureId, gone->textureId);
+    again->x = 160, again->y = 284;
     const std::string shot = (dir.path() / "again.png").string();
     ASSERT_TRUE(rt->screenshot(shot));
     EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
@@ -244,10 +247,9 @@ TEST(Resources, PicturesOfGoneScreensAreReleasedAndComeBackWhenShown) {
     SDL_FreeSurface(px);
     SDL_FreeSurface(raw);
     EXPECT_EQ(centre & 0xffffff, 0x20c040u);
-    // The same file asked for by a new screen reuses the restored texture.
-    auto twin = newImage(res, &root, (dir.path() / "gone.png").string());
-    ASSERT_TRUE(twin);
-    EXPECT_EQ(twin->textureId, gone->textureId);
+    // Drawn again, it is not decoded again.
+    rt->advance(16);
+    rt->render();
     EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
 }
 
