@@ -87,6 +87,14 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     mark("texts");
     // 7. The settings table.
     fillOptions(game.options, game.options.tables().releaseBuild, game.device, game.settings);
+    // The only links besides web links the game opens, all built from the settings just read:
+    // the social page and account in their apps, and the store's review page.
+    if (UrlOpener* urls = game.services.urls.get()) {
+        const OptionsTables& o = game.options.tables();
+        urls->allowAppLink(facebookProfileAppLink(o.fbPageId));
+        urls->allowAppLink(instagramUserAppLink(o.instagramUsername));
+        urls->allowAppLink(o.rateLink);
+    }
     // 8. Ambient audio mixing needs no session properties on the desktop.
     // 9. Debug output: the release build prints nothing (see Game::print).
     // 10. Analytics.

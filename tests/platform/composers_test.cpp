@@ -40,8 +40,11 @@ TEST(TwitterIntent, EncodesTheMessageAndTheLinkAsQueryParts) {
 // A link opener whose browser takes nothing.
 class RefusingOpener : public UrlOpener {
   public:
-    bool openURL(const std::string& url) override {
-        opened.push_back(url);
+    std::vector<std::string> tried;
+
+  protected:
+    bool openWebLink(const std::string& url) override {
+        tried.push_back(url);
         return false;
     }
 };
@@ -71,7 +74,8 @@ TEST(DesktopComposers, NoBrowserMeansNoTwitterComposerAndThereIsNeverAnSmsCompos
     EXPECT_FALSE(composers->showSms("Hi", listener));
     composers->poll();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(urls.opened.size(), 1u) << "a text message never goes to the browser";
+    EXPECT_EQ(urls.tried.size(), 1u) << "a text message never goes to the browser";
+    EXPECT_TRUE(urls.opened.empty());
 }
 
 TEST(ScriptedComposers, EachOpenComposerEndsOnceInOrderPerChannel) {
