@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "content/lang.h"
@@ -230,10 +232,10 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
     if (!panel) return;
     auto button = std::dynamic_pointer_cast<NiceButton>(panel->shareButton.lock());
     if (!button || !button->canClick) return;
+    // Locked until the post's outcome arrives, however long that takes: a log-in or a slow
+    // answer must not let a second tap post, and pay, twice.
     button->canClick = false;
     std::weak_ptr<NiceButton> buttonRef = button;
-    NiceButton* b = button.get();
-    button->after(3000, [b] { b->canClick = true; });
 
     FbPostMessage post;
     const std::string rankName = text(game, "bar_rank_" + std::to_string(game.options.currentRank));
@@ -253,7 +255,10 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
     post.linkURL = game.options.tables().fbUrl + "/" + game.language;
     post.showUI = true;
     Game* g = &game;
-    fbPostMessage(game, post, [g, panelRef, buttonRef, kind](bool success) {
+    auto settled = std::make_shared<bool>(false);
+    fbPostMessage(game, post, [g, panelRef, buttonRef, kind, settled](bool success) {
+        // One outcome per post: an answer heard twice must not pay twice.
+        if (std::exchange(*settled, true)) return;
         if (success) {
             triggerLock(*g, panelRef.lock(), kind);
         } else if (auto b = buttonRef.lock()) {

@@ -1,5 +1,8 @@
 #include "social/fb_helper.h"
 
+#include <memory>
+#include <utility>
+
 #include "content/lang.h"
 #include "core/game.h"
 #include "storage/player_store.h"
@@ -234,13 +237,22 @@ void FbHelper::postMessage(const FbPostMessage& post, FbListener listener, int a
     if (hasSession()) {
         if (post.showUI && postDialog) {
             track("showDialog_" + id);
-            postDialog(post, [self, post, listener](const std::string& edited) {
-                auto h = self.lock();
-                if (!h) return;
-                FbPostMessage sent = post;
-                sent.message = edited;
-                h->directPost(sent, listener);
-            });
+            // The first of the dialog's two ends counts; a caller waiting on its button hears a
+            // closed dialog as a failure, so the button can be used again.
+            auto ended = std::make_shared<bool>(false);
+            postDialog(
+                post,
+                [self, post, listener, ended](const std::string& edited) {
+                    auto h = self.lock();
+                    if (!h || std::exchange(*ended, true)) return;
+                    FbPostMessage sent = post;
+                    sent.message = edited;
+                    h->directPost(sent, listener);
+                },
+                [listener, ended] {
+                    if (std::exchange(*ended, true)) return;
+                    tell(listener, failure("cancelled"));
+                });
         } else {
             track("sendMessage_" + id);
             directPost(post, listener);

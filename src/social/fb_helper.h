@@ -16,10 +16,12 @@ namespace kb {
 
 struct Game;
 
-// Shows the post dialog for `post` (editing its message); `send` posts the edited text. When
-// none is installed, posts that ask for the dialog go out directly.
+// Shows the post dialog for `post` (editing its message). The dialog calls one of the two, once:
+// `send` posts the edited text; `closedWithoutPost` says the player closed it without posting.
+// When none is installed, posts that ask for the dialog go out directly.
 using PostDialogPresenter =
-    std::function<void(const FbPostMessage& post, std::function<void(const std::string&)> send)>;
+    std::function<void(const FbPostMessage& post, std::function<void(const std::string&)> send,
+                       std::function<void()> closedWithoutPost)>;
 
 class FbHelper final : public SocialGateway, public std::enable_shared_from_this<FbHelper> {
   public:

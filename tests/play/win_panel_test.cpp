@@ -11,6 +11,7 @@
 #include "helpers/play_script.h"
 #include "play/top_bar.h"
 #include "play/win_panel.h"
+#include "social/fb_helper.h"
 #include "storage/log_capture.h"
 #include "toolkit/buttons.h"
 
@@ -224,6 +225,106 @@ TEST_F(WinPanelTest, ShareButtonPostsOnceUntilTheAnswerArrives) {
     headless().wait(20);
     EXPECT_TRUE(share->canClick);
     EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
+}
+
+// The share button of a level-end panel, logged in, with the post's answers held back.
+class WinPanelShareTest : public WinPanelTest {
+  protected:
+    void SetUp() override {
+        panel = &solve("apple", 15);
+        headless().wait(3000);
+        game().fbHelper->login("test", nullptr);
+        headless().wait(20);
+        headless().social().grantLogin();
+        headless().wait(50);
+        ASSERT_TRUE(game().fbHelper->logged());
+        button = std::dynamic_pointer_cast<NiceButton>(panel->shareButton.lock());
+        ASSERT_TRUE(button);
+    }
+    void pressShare() {
+        const Rect b = button->contentBounds();
+        game().stage().touch(TouchPhase::Began, 0, b.x + b.w / 2, b.y + b.h / 2);
+        game().stage().touch(TouchPhase::Ended, 0, b.x + b.w / 2, b.y + b.h / 2);
+    }
+    size_t feedPosts() {
+        size_t n = 0;
+        for (const auto& r : headless().social().requests) n += r.path == "me/feed";
+        return n;
+    }
+
+    WinPanel* panel = nullptr;
+    std::shared_ptr<NiceButton> button;
+};
+
+TEST_F(WinPanelShareTest, ASlowPostKeepsTheButtonLockedAndPaysOnce) {
+    headless().social().hold("me/feed");
+    const auto reveals = db().getReveals();
+    pressShare();
+    headless().wait(20);
+    // Long after the tap the post still has no answer: another tap must not post again.
+    headless().wait(5000);
+    pressShare();
+    headless().wait(20);
+    EXPECT_EQ(feedPosts(), 1u);
+    EXPECT_EQ(countEvent("fb_postMessage_shareprogress"), 1u);
+    EXPECT_FALSE(button->canClick);
+
+    headless().social().release("me/feed");
+    headless().wait(520);
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 1u);
+    EXPECT_FALSE(button->isVisible);
+    pressShare();
+    headless().wait(1000);
+    EXPECT_EQ(feedPosts(), 1u) << "a paid share is over";
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+    EXPECT_EQ(countSound("ka_ching"), 1u);
+}
+
+TEST_F(WinPanelShareTest, AFailedPostFreesTheButtonAtOnceAndTheRetryPays) {
+    headless().social().fail("me/feed");
+    const auto reveals = db().getReveals();
+    pressShare();
+    headless().wait(20);
+    EXPECT_TRUE(button->canClick);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
+    headless().social().answer("me/feed", R"({"id":"10001_2"})");
+    pressShare();
+    headless().wait(520);
+    EXPECT_EQ(feedPosts(), 2u);
+    EXPECT_EQ(db().getReveals(), reveals + 1);
+}
+
+TEST_F(WinPanelShareTest, APostDialogClosedWithoutPostingFreesTheButton) {
+    auto fb = std::dynamic_pointer_cast<FbHelper>(game().fbHelper);
+    ASSERT_TRUE(fb);
+    std::vector<std::function<void(const std::string&)>> sends;
+    std::vector<std::function<void()>> closes;
+    fb->postDialog = [&](const FbPostMessage&, std::function<void(const std::string&)> send,
+                         std::function<void()> closed) {
+        sends.push_back(send);
+        closes.push_back(closed);
+    };
+    pressShare();
+    headless().wait(20);
+    ASSERT_EQ(closes.size(), 1u);
+    headless().wait(5000);
+    EXPECT_FALSE(button->canClick) << "the open dialog is the share's outcome still to come";
+    closes[0]();
+    sends[0]("edited");  // a dialog that ends twice: only its first end counts
+    headless().wait(600);
+    EXPECT_TRUE(button->canClick);
+    EXPECT_EQ(feedPosts(), 0u);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
+
+    pressShare();
+    headless().wait(20);
+    ASSERT_EQ(sends.size(), 2u);
+    sends[1]("My edited words");
+    headless().wait(520);
+    ASSERT_EQ(feedPosts(), 1u);
+    EXPECT_EQ(headless().social().requests.back().params[0].second.rfind("My edited words", 0), 0u);
+    EXPECT_EQ(countEvent("winscreen_fbshare_score"), 1u);
 }
 
 TEST_F(WinPanelTest, ShareEventNamesTheKindShared) {
