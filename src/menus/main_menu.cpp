@@ -1,7 +1,9 @@
 #include "menus/main_menu.h"
 
+#include <algorithm>
 #include <map>
 
+#include "content/catalogue.h"
 #include "content/lang.h"
 #include "core/game.h"
 #include "core/seams.h"
@@ -107,8 +109,15 @@ void MainMenu::build(bool keepMode) {
         made.push_back(b);
 
         if (which == "play") {
-            // The next puzzle to play, over the icon, in the button's own colour.
-            const long long next = game.db ? game.db->getScore("arcade") : 1;
+            // Over the icon, in the button's own colour.
+            // The next puzzle to play; after the last one, the last one's number (the stored
+            // score then points one past the end).
+            long long next = game.db ? game.db->getScore("arcade") : 1;
+            if (game.catalogue) {
+                auto it = game.catalogue->contentMaster.find("arcade");
+                if (it != game.catalogue->contentMaster.end() && !it->second.empty())
+                    next = std::min<long long>(next, static_cast<long long>(it->second.size()));
+            }
             auto num = newText(game.res(), b.get(), std::to_string(next), 32 - game.device.sw / 2,
                                0, game.options.tables().headlineFont, 26);
             num->tint = fillFor("play");

@@ -69,6 +69,16 @@ TEST_F(MenuFixture, FreshInstallShowsFourStackedButtonsAndPuzzleOne) {
     EXPECT_NE(findShown(g, "carousel"), nullptr);
 }
 
+TEST_F(MenuFixture, AfterTheLastPuzzleThePlayButtonShowsTheLastPuzzlesNumber) {
+    const auto last = static_cast<long long>(game.catalogue->contentMaster.at("arcade").size());
+    game.db->updateScore("arcade", last + 1);
+    gameMain(game);
+    EXPECT_EQ(playNumber(), std::to_string(last));
+    game.db->updateScore("arcade", last);
+    gameMain(game);
+    EXPECT_EQ(playNumber(), std::to_string(last));
+}
+
 TEST_F(MenuFixture, PlayNumberFollowsTheCurrentLanguagesProgress) {
     game.db->updateScore("arcade", 15);
     gameMain(game);
