@@ -84,6 +84,7 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
     rt->stage_ = std::make_unique<Stage>(*rt->resources_, cfg.canvasW, cfg.canvasH);
     rt->renderer_ = std::make_unique<SceneRenderer>(s.renderer, *rt->textures_);
     rt->frameCopy_ = std::make_unique<FrameCopy>(s.renderer, *rt->renderer_);
+    if (!cfg.headless) rt->subPresent_ = SubBufferPresenter::create(s.window, s.renderer);
     if (cfg.headless || cfg.recordAudio) {
         Scheduler* sched = &rt->stage_->scheduler();
         auto rec = std::make_unique<RecordingAudio>([sched] { return sched->now(); });
@@ -258,7 +259,11 @@ void Runtime::render() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH);
-    if (!cfg_.headless) SDL_RenderPresent(r);
+    if (cfg_.headless) return;
+    if (subPresent_)
+        subPresent_->present(0, 0, pw, ph, ph);
+    else
+        SDL_RenderPresent(r);
 }
 
 bool Runtime::presentIfChanged() {
@@ -286,7 +291,28 @@ void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
     // drawn again. One over a quarter of the canvas (a slide, the benchmark's field of sparks)
     // is drawn whole, straight into the window, which spares the copy.
     const bool small = area && 4 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
-    if (small && frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {
+    // Where only part of the back buffer can be presented, it still holds the last frame:
+    // draw the change into it and present that rectangle alone.
+    if (small && subPresent_) {
+        const double sx = pw / cfg_.canvasW, sy = ph / cfg_.canvasH;
+        // Two pixels more on each side for the filtering of scaled pictures and edges.
+        const int x0 = std::max(0, static_cast<int>(std::floor(area->x * sx)) - 2);
+        const int y0 = std::max(0, static_cast<int>(std::floor(area->y * sy)) - 2);
+        const int x1 = std::min(pw, static_cast<int>(std::ceil((area->x + area->w) * sx)) + 2);
+        const int y1 = std::min(ph, static_cast<int>(std::ceil((area->y + area->h) * sy)) + 2);
+        const int px[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        SDL_Renderer* r = sdl_->renderer;
+        SDL_Rect clear{px[0], px[1], px[2], px[3]};
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(r, &clear);
+        renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, px);
+        SDL_RenderSetClipRect(r, nullptr);
+        subPresent_->present(px[0], px[1], px[2], px[3], ph);
+        return;
+    }
+    if (small && !subPresent_ &&
+        frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {
         SDL_RenderPresent(sdl_->renderer);
         return;
     }

@@ -10,6 +10,7 @@
 #include "engine/resources.h"
 #include "engine/sdl_backend.h"
 #include "engine/stage.h"
+#include "engine/sub_buffer_present.h"
 
 namespace kb {
 
@@ -93,6 +94,7 @@ class Runtime {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<SceneRenderer> renderer_;
     std::unique_ptr<FrameCopy> frameCopy_;
+    std::unique_ptr<SubBufferPresenter> subPresent_;  // windowed, where the context can
     std::unique_ptr<Audio> audio_;
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;
