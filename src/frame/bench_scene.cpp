@@ -12,8 +12,11 @@ void openBenchQuestion(Game& game) {
     // button of the main menu. The first-play tutorial is marked seen, so the screen itself
     // is measured rather than the slides over it.
     if (game.db) game.db->unlock("first_play");
-    // The launch splash would swallow the tap; the benchmark does not wait for it.
+    // The launch splash would swallow the tap; the benchmark does not wait for it, nor for
+    // the frame step's next release of the pictures no screen shows (its launch image), which
+    // a player's first tap always comes after.
     if (auto splash = game.splash.lock()) splash->removeSelf();
+    game.res().releaseUnusedPictures(game.stage().root());
     game.stage().touch(TouchPhase::Began, 0, 160, 100);
     game.stage().touch(TouchPhase::Ended, 0, 160, 100);
 }
