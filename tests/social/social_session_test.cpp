@@ -1,0 +1,152 @@
+// One player's social session from start to end, headless through the game binary: log in from
+// the main menu, solve the first level, share the progress and get its reward once, look at the
+// friends' scores, and log out in the settings.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "helpers/headless_game.h"
+#include "helpers/play_script.h"
+#include "helpers/run_binary.h"
+#include "platform/atomic_file.h"
+
+namespace kb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Canvas points of the buttons the player taps.
+constexpr const char* kTapFacebook = "tap 160 176";  // main menu, logged out
+constexpr const char* kTapPlayLoggedIn = "tap 160 150";
+constexpr const char* kTapShare = "tap 160 368";     // win panel, above the friends' button
+constexpr const char* kTapFriends = "tap 160 448";   // win panel
+constexpr const char* kTapBack = "tap 32 40";        // top bar
+constexpr const char* kTapSettings = "tap 160 300";  // main menu, logged in
+constexpr const char* kTapLogOut = "tap 160 480";    // settings menu
+constexpr const char* kTapClose = "tap 30 40";       // top bar, an overlay open
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+size_t countLines(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (const auto& line : linesOf(text)) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+size_t countLinesEnding(const std::string& text, const std::string& end) {
+    size_t n = 0;
+    for (const auto& line : linesOf(text)) n += line.ends_with(end);
+    return n;
+}
+
+// The names of the main menu's buttons in a display-list dump, in drawing order.
+std::vector<std::string> menuButtons(const std::string& tree) {
+    std::vector<std::string> names;
+    for (const auto& line : linesOf(tree)) {
+        const auto at = line.find("group name=\"mainmenu.");
+        if (at == std::string::npos) continue;
+        const auto start = at + 12;
+        names.push_back(line.substr(start, line.find('"', start) - start));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string valueIn(const std::string& state, const std::string& name) {
+    for (const auto& line : linesOf(state))
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "";
+}
+
+TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
+    test::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    auto file = [&](const std::string& name) { return (out / name).string(); };
+
+    std::ostringstream s;
+    s << "wait 1500\ntree " << file("menu-before.txt") << "\n";
+    s << kTapFacebook << "\nwait 100\nsocial grant\nwait 500\n";
+    s << "tree " << file("menu-after.txt") << "\n";
+    s << "wait 700\n" << kTapPlayLoggedIn << "\nwait 600\n";
+    const Catalogue c = test::shippedCatalogue("en");
+    for (int n = 1; n <= 15; ++n) {
+        const auto p = c.lookup("arcade", n, "en");
+        ASSERT_TRUE(p && p->record) << n;
+        const auto chars = splitCharacters(p->record->word);
+        std::string letters;
+        for (const auto& ch : lettersOfAnswer(chars)) letters += ch;
+        s << "text " << letters << "\nwait " << 40 * chars.size() + 800 + 2800 << "\n";
+        if (n < 15) s << test::kTapNextWord << "\nwait 600\n";
+    }
+    // The level end's panel offers the progress share; two taps, then one more after the
+    // reward, post once and pay once.
+    s << "state " << file("before-share.txt") << "\n";
+    s << kTapShare << "\nwait 20\n" << kTapShare << "\nwait 1200\n";
+    s << "state " << file("after-share.txt") << "\n";
+    s << kTapShare << "\nwait 1200\n";
+    s << "state " << file("after-more-taps.txt") << "\n";
+    s << kTapFriends << "\nwait 3000\n";
+    s << kTapBack << "\nwait 700\n" << kTapSettings << "\nwait 700\n";
+    s << kTapLogOut << "\nwait 700\n" << kTapClose << "\nwait 700\n";
+    s << "tree " << file("menu-end.txt") << "\nquit\n";
+
+    const std::string args = "--headless --script - --data-dir '" + (dir.path() / "data").string() +
+                             "' --requests-out '" + file("requests.tsv") + "' --events-out '" +
+                             file("events.tsv") + "'";
+    const auto run = test::runBinary("kellaby-dev", args, s.str(), dir.path(),
+                                     "env KELLABY_FB_APP_TOKEN=APP-TOKEN-session");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string requests = readWholeFile(file("requests.tsv")).value_or("");
+    const std::string events = readWholeFile(file("events.tsv")).value_or("");
+
+    // Logged in, the main menu is rebuilt without its Facebook button.
+    EXPECT_EQ(menuButtons(readWholeFile(file("menu-before.txt")).value_or("")),
+              (std::vector<std::string>{"mainmenu.facebook", "mainmenu.play", "mainmenu.settings",
+                                        "mainmenu.shop"}));
+    EXPECT_EQ(menuButtons(readWholeFile(file("menu-after.txt")).value_or("")),
+              (std::vector<std::string>{"mainmenu.play", "mainmenu.settings", "mainmenu.shop"}));
+
+    // Each solved word posts its score (the position after it) and its story.
+    for (int n = 1; n <= 15; ++n) {
+        EXPECT_EQ(countLines(requests, "POST 10001/scores score=" + std::to_string(n + 1) + "&"),
+                  1u)
+            << n << "\n"
+            << requests;
+        EXPECT_EQ(countLinesEnding(requests, "o%3Dquestion%26i%3D" + std::to_string(n)), 1u) << n;
+    }
+    EXPECT_EQ(countLines(requests, "POST 10001/mirrowix:solve "), 15u) << requests;
+    EXPECT_EQ(countLines(requests, "access_token=%2A%2A%2A"), 15u) << "the app token is masked";
+
+    // One post, one reward.
+    EXPECT_EQ(countLines(requests, "POST me/feed "), 1u) << requests;
+    EXPECT_EQ(countLines(events, "\tfb_postMessage_shareprogress"), 1u);
+    EXPECT_EQ(countLines(events, "\twinscreen_fbshare_score"), 1u);
+    const auto reveals = [&](const std::string& name) {
+        return valueIn(readWholeFile(file(name)).value_or(""), "reveals");
+    };
+    ASSERT_FALSE(reveals("before-share.txt").empty());
+    EXPECT_EQ(std::stoi(reveals("after-share.txt")), std::stoi(reveals("before-share.txt")) + 1);
+    EXPECT_EQ(reveals("after-more-taps.txt"), reveals("after-share.txt"));
+
+    // Logged out in the settings: the menu offers the Facebook button again.
+    EXPECT_EQ(countLines(events, "\tfb_logout_settings"), 1u) << events;
+    EXPECT_EQ(countLines(events, "\tdb_locked_fb_loggedin"), 1u) << events;
+    EXPECT_EQ(menuButtons(readWholeFile(file("menu-end.txt")).value_or("")),
+              (std::vector<std::string>{"mainmenu.facebook", "mainmenu.play", "mainmenu.settings",
+                                        "mainmenu.shop"}));
+}
+
+}  // namespace
+}  // namespace kb
