@@ -5,6 +5,7 @@
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "social/friend_pictures.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/plates.h"
@@ -364,7 +365,7 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
         }
         h->network_
             .request(h->game_.options.tables().fbAppID + "/scores", "GET", {},
-                     [self, id, listener](const SocialAnswer& answer) {
+                     [self, pictures, id, listener](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me) return;
                          auto doc = nlohmann::json::parse(answer.text, nullptr, false);
@@ -387,7 +388,11 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
                          FbResult r;
                          r.success = true;
                          r.data = std::move(doc);
-                         tell(listener, r);
+                         if (!pictures) return tell(listener, r);
+                         // The list waits until every friend's picture is on the device or
+                         // has failed; pictures already there are never fetched again.
+                         downloadFriendPictures(me->game_, r.data["data"],
+                                                [listener, r] { tell(listener, r); });
                      })
             .detach();
     });
