@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
 #include "social/fb_helper.h"
+#include "social/friends_scores.h"
 #include "social/sharing.h"
 #include "storage/property_bag.h"
 #include "toolkit/sound.h"
@@ -115,6 +116,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     if (!game.options.tables().releaseBuild) loadContentTools(game);
     // 12.
     loadFacebook(game);
+    loadFriendsScores(game);
     loadNotifications(game);
     // 13. Engagement checks on a device; the simulator is silent.
     // The start-up sequence's own timers belong to no node: they use the clock directly.
