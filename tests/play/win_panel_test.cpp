@@ -194,14 +194,16 @@ TEST_F(WinPanelTest, NextWordAsksTheFlowOnceAndFadesTheScreen) {
 }
 
 TEST_F(WinPanelTest, FriendsButtonCanBeUsedAgain) {
-    kb::testing::LogCapture log;
     WinPanel& p = solve("apple", 20);
     headless().wait(3000);
+    // Each press fetches the friends' scores; a refused log-in ends the first fetch.
     tapNode(*p.friendsButton.lock());
+    headless().wait(20);
+    headless().social().refuseLogin();
+    headless().wait(300);
     tapNode(*p.friendsButton.lock());
-    size_t n = 0;
-    for (auto& l : log.lines()) n += l.find("getUsersFriendsList betweener") != std::string::npos;
-    EXPECT_EQ(n, 2u);
+    const auto& e = game().services.analytics->events;
+    EXPECT_EQ(std::count(e.begin(), e.end(), "fb_getScores_betweener"), 2);
 }
 
 TEST_F(WinPanelTest, ShareButtonPostsOnceUntilTheAnswerArrives) {
