@@ -97,7 +97,8 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     s << "state " << file("after-share.txt") << "\n";
     s << kTapShare << "\nwait 1200\n";
     s << "state " << file("after-more-taps.txt") << "\n";
-    s << kTapFriends << "\nwait 3000\n";
+    s << kTapFriends << "\nwait 3000\ntree " << file("friends.txt") << "\n";
+    s << kTapClose << "\nwait 700\n";
     s << kTapBack << "\nwait 700\n" << kTapSettings << "\nwait 700\n";
     s << kTapLogOut << "\nwait 700\n" << kTapClose << "\nwait 700\n";
     s << "tree " << file("menu-end.txt") << "\nquit\n";
@@ -109,6 +110,9 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
                                      "env KELLABY_FB_APP_TOKEN=APP-TOKEN-session");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string requests = readWholeFile(file("requests.tsv")).value_or("");
+    // The win panel's friends' button opened the friends' scores over the puzzle.
+    EXPECT_NE(readWholeFile(file("friends.txt")).value_or("").find("name=\"friendsscores\""),
+              std::string::npos);
     const std::string events = readWholeFile(file("events.tsv")).value_or("");
 
     // Logged in, the main menu is rebuilt without its Facebook button.
