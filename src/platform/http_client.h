@@ -93,8 +93,12 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     virtual bool isPending(long long id) const = 0;
 };
 
-// The real client on libcurl: certificates checked, http and https only, redirects followed
-// only to https, connect and whole-request time limits, bodies capped.
+// The real client on libcurl (desktop builds only): certificates checked, http and https only,
+// redirects followed only to https, connect and whole-request time limits, bodies capped.
 std::shared_ptr<HttpClient> createCurlHttpClient(HttpClientConfig config = {});
+
+// A client for a build without network access (the browser build): every request fails with
+// "no network" from the next poll(), so networked features report it as a lost connection.
+std::shared_ptr<HttpClient> createOfflineHttpClient();
 
 }  // namespace kb
