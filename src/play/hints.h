@@ -30,7 +30,7 @@ class HintButton : public Node {
     void hide();
 
   private:
-    Game& game_;
+    [[maybe_unused]] Game& game_;
     NodeRef count_;
     bool hidden_ = false;
 };
@@ -47,7 +47,7 @@ class HintRow : public Node {
     void cancelAttentionTimer();
 
   private:
-    Game& game_;
+    [[maybe_unused]] Game& game_;
 };
 
 // Builds the hint row for the screen and starts its attention pop (every 7000 ms; owned by

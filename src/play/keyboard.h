@@ -33,7 +33,7 @@ class LetterKey : public Node {
     void pop();
 
   private:
-    Game& game_;
+    [[maybe_unused]] Game& game_;
     bool hidden_ = false;
 };
 

@@ -29,7 +29,7 @@ class WinPanel : public Node {
     bool pressNextWord();
 
   private:
-    Game& game_;
+    [[maybe_unused]] Game& game_;
 };
 
 // Builds the panel for a solved screen and inserts it on top of it. The level bonus itself was
