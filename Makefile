@@ -1,5 +1,5 @@
 # Entry points a developer types. Everything they need is installed by scripts/install-deps.
-.PHONY: play test build release asan fuzz-build fuzz assets bench screenshots screenshots-languages format clean
+.PHONY: play test build release asan fuzz-build fuzz web web-test assets bench screenshots screenshots-languages format clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
@@ -19,9 +19,12 @@ asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELLABY_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 
-test: asan fuzz-build
+# The browser build is part of it: the page is built (its libraries once, then from the cache
+# in ~/.cache/kellaby) and played in headless Chromium.
+test: asan fuzz-build web
 	cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 300
 	./fuzz/run.sh short
+	$(WEB_TEST)
 
 # libFuzzer targets of fuzz/, built with clang under ASan and UBSan in build/fuzz.
 # They need clang with libFuzzer (scripts/install-deps installs both); without clang they are
@@ -37,6 +40,20 @@ fuzz-build:
 # Every fuzzer for FUZZ_SECONDS (default 600), all at once; prints their executions.
 fuzz: fuzz-build
 	./fuzz/run.sh long $(FUZZ_SECONDS)
+
+# The browser build in build/web/ (index.html and what it loads). scripts/build-web-deps
+# installs emscripten and Chromium and builds the libraries once into ~/.cache/kellaby.
+web:
+	@deps="$$(./scripts/build-web-deps)" && \
+	  export EM_CONFIG="$$deps/emscripten.config" NODE_PATH=/usr/share/nodejs && \
+	  emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DKELLABY_WEB_DEPS="$$deps" -DKELLABY_WEB_OUT="$(CURDIR)/build/web" >/dev/null && \
+	  cmake --build build/web-cmake -j $(JOBS)
+
+# The page played in a fresh headless Chromium; screenshots in build/web-test/.
+WEB_TEST = node --experimental-websocket tests/web/browser_test.mjs build/web build/web-test
+web-test: web
+	$(WEB_TEST)
 
 assets:
 	./assets-src/build.sh

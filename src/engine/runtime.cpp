@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -386,6 +389,12 @@ bool Runtime::screenshot(const std::string& path) {
 void Runtime::toggleFullscreen() {
     SDL_Window* w = sdl_->window;
     if (!w) return;
+#ifdef __EMSCRIPTEN__
+    // In the browser the page puts its own frame in full screen, so the letterbox stays.
+    EM_ASM({
+        if (Module["kellabyToggleFullscreen"]) Module["kellabyToggleFullscreen"]();
+    });
+#else
     // Full screen is a borderless window over the whole display. The system's full-screen
     // state needs a window manager to take effect; without one the window kept its size while
     // SDL reported the display's, and the picture and the clicks no longer matched the window.
@@ -409,6 +418,7 @@ void Runtime::toggleFullscreen() {
         SDL_SetWindowPosition(w, was.x, was.y);
         sdl_->coversDisplay = false;
     }
+#endif
 }
 
 }  // namespace kb

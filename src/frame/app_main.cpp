@@ -3,6 +3,9 @@
 #include <malloc.h>
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "core/frame_step.h"
 #include "core/game.h"
 #include "frame/bench_scene.h"
+#include "frame/browser_loop.h"
 #include "frame/command_line.h"
 #include "frame/script_runner.h"
 #include "frame/startup.h"
@@ -257,6 +261,14 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         cl->dataDir ? std::filesystem::path(*cl->dataDir) : xdgDir("XDG_DATA_HOME", ".local/share");
     game->paths.temporary = cl->dataDir ? std::filesystem::path(*cl->dataDir) / "tmp"
                                         : xdgDir("XDG_CACHE_HOME", ".cache");
+#ifdef __EMSCRIPTEN__
+    // The page keeps this folder in the browser's storage (web/pre.js); the temporary one
+    // stays in memory.
+    if (!cl->dataDir) {
+        game->paths.documents = "/documents";
+        game->paths.temporary = "/tmp/kellaby";
+    }
+#endif
     std::error_code ec;
     std::filesystem::create_directories(game->paths.documents, ec);
     std::filesystem::create_directories(game->paths.temporary, ec);
@@ -269,10 +281,15 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         headless ? createHeadlessAlerts()
                  : createWindowedAlerts([g](const AlertRequest* a) { return presentAlert(*g, a); });
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
+#ifdef __EMSCRIPTEN__
+    // The browser's page reaches no game server: networked features hear "no network".
+    game->services.http = createOfflineHttpClient();
+#else
     // A build for tests may trust one more certificate file (a self-signed loopback host).
     HttpClientConfig httpConfig;
     httpConfig.extraCaFile = game->settings.get("extraCaFile");
     game->services.http = createCurlHttpClient(httpConfig);
+#endif
     std::shared_ptr<ScriptedSocialNetwork> scriptedSocial;
     if (headless) {
         scriptedSocial = std::make_shared<ScriptedSocialNetwork>();
@@ -342,8 +359,17 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         // The release build's log is silent, so the reason goes out here, where a player or a
         // test driver sees it.
         std::cerr << startError << "\n";
+#ifdef __EMSCRIPTEN__
+        // The browser has no SDL message box; the page shows the text instead.
+        EM_ASM(
+            {
+                if (Module["kellabyStartFailed"]) Module["kellabyStartFailed"](UTF8ToString($0));
+            },
+            startError.c_str());
+#else
         if (!headless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kellaby", startError.c_str(), nullptr);
+#endif
         game.reset();
         rt.reset();
         if (!headless) SDL_Quit();
@@ -370,7 +396,13 @@ int runApp(int argc, char** argv, bool releaseBuild) {
             status = runScript(*game, std::cin);
         }
     } else {
+#ifdef __EMSCRIPTEN__
+        // The browser's frames run the game from here on; nothing may be torn down.
+        runInBrowser(std::move(rt), std::move(game));
+        return 0;
+#else
         status = runWindowed(*game);
+#endif
     }
     game.reset();
     rt.reset();

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/browser_storage.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -79,6 +80,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     if (::close(fd) != 0) return fail("close", errno, false);
     if (::rename(tempPath.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
     syncDirectory(dir);
+    persistDocuments();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/browser_storage.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -378,13 +379,16 @@ bool StorageBox::flushPending() {
     }
     pending_.clear();
     pendingClear_ = false;
+    persistDocuments();
     return true;
 }
 
 bool StorageBox::set(std::string_view key, std::string_view value) {
     if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
-        runWrite(upsert_.get(), key, value, 2))
+        runWrite(upsert_.get(), key, value, 2)) {
+        persistDocuments();
         return true;
+    }
     pending_.insert_or_assign(std::string(key), std::string(value));
     return batchDepth_ > 0 || flushPending();
 }
@@ -405,16 +409,20 @@ bool StorageBox::setIfAbsent(std::string_view key, std::string_view value) {
 
 bool StorageBox::remove(std::string_view key) {
     if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
-        runWrite(delete_.get(), key, {}, 1))
+        runWrite(delete_.get(), key, {}, 1)) {
+        persistDocuments();
         return true;
+    }
     pending_.insert_or_assign(std::string(key), std::nullopt);
     return batchDepth_ > 0 || flushPending();
 }
 
 bool StorageBox::clear() {
     if (!readOnly_ && batchDepth_ == 0 && pending_.empty() && !pendingClear_ &&
-        runWrite(deleteAll_.get()))
+        runWrite(deleteAll_.get())) {
+        persistDocuments();
         return true;
+    }
     pending_.clear();
     pendingClear_ = true;
     return batchDepth_ > 0 || flushPending();

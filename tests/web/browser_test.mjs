@@ -1,0 +1,262 @@
+// The browser build played in a fresh headless Chromium: the main menu, a tap into the first
+// puzzle, its answer typed and solved, the progress after a reload, the restart alert answered,
+// and a phone's screen with touch. Screenshots of each go to SHOT_DIR. Exits 1 when any check
+// fails.
+//
+//   node --experimental-websocket tests/web/browser_test.mjs [PAGE_DIR] [SHOT_DIR]
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch } from './chromium.mjs';
+import { serve } from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const pageDir = process.argv[2] || path.join(here, '../../build/web');
+const shotDir = process.argv[3] || path.join(here, '../../build/web-test');
+const assets = path.join(here, '../../assets');
+const CANVAS_W = 320;
+const CANVAS_H = 568;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The first puzzle's answer, as a player types it (letters only).
+function firstAnswer() {
+  const content = path.join(assets, 'content');
+  const keys = JSON.parse(readFileSync(path.join(content, 'catalogue.json'), 'utf8'))
+    .contentMaster.arcade;
+  const words = JSON.parse(readFileSync(path.join(content, 'words_en.json'), 'utf8'));
+  const key = keys.find((k) => words[k]);
+  return [...words[key].word].filter((c) => !" !?,-'.".includes(c)).join('');
+}
+
+// One node of a `tree` text by its name: its bounds in canvas points and visibility.
+function findNode(tree, name) {
+  for (const line of (tree || '').split('\n')) {
+    if (!line.includes(`name="${name}"`)) continue;
+    const b = /bounds=(-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)/.exec(line);
+    const alpha = Number(/ alpha=([\d.]+)/.exec(line)?.[1] ?? 1);
+    const visible = / visible=1/.test(line) && alpha > 0;
+    if (b) return { x: +b[1], y: +b[2], w: +b[3], h: +b[4], visible, alpha };
+  }
+  return null;
+}
+
+const results = [];
+async function check(name, fn) {
+  const started = Date.now();
+  try {
+    await fn();
+    results.push({ name, ok: true });
+    console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL  ${name}: ${e.message}`);
+  }
+}
+
+async function main() {
+  mkdirSync(shotDir, { recursive: true });
+  const server = await serve(pageDir);
+  const page = await launch();
+  const errors = [];
+  page.on('Runtime.exceptionThrown', (p) =>
+    errors.push(p.exceptionDetails.exception?.description || p.exceptionDetails.text));
+  page.on('Runtime.consoleAPICalled', (p) => {
+    if (p.type === 'error') errors.push(p.args.map((a) => a.value ?? a.description).join(' '));
+  });
+  await page.send('Runtime.enable');
+  await page.send('Page.enable');
+  // A headless page never has the window's focus, and without it the game hears no keys.
+  await page.send('Page.bringToFront');
+  await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+
+  const inspect = (what) =>
+    page.evaluate(`window.Module && Module.kellabyInspect ? Module.kellabyInspect('${what}') : null`);
+  async function waitFor(what, predicate, timeoutMs = 60000) {
+    const end = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < end) {
+      last = await predicate().catch((e) => (errors.length ? null : void e));
+      if (last) return last;
+      await sleep(200);
+    }
+    throw new Error(`timed out waiting for ${what}` + (errors.length ? `; page errors: ${errors.join(' | ')}` : ''));
+  }
+  const waitNode = (name, timeoutMs) =>
+    waitFor(`"${name}" on screen`, async () => {
+      const n = findNode(await inspect('tree'), name);
+      return n && n.visible ? n : null;
+    }, timeoutMs);
+  const waitGone = (name, timeoutMs) =>
+    waitFor(`"${name}" to leave the screen`, async () => {
+      const n = findNode(await inspect('tree'), name);
+      return !n || !n.visible;
+    }, timeoutMs);
+  async function state() {
+    const text = await inspect('state');
+    return Object.fromEntries((text || '').trim().split('\n').map((l) => l.split('=')));
+  }
+  async function toPage(x, y) {
+    const r = await page.evaluate(
+      '(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()');
+    return { x: r[0] + (x / CANVAS_W) * r[2], y: r[1] + (y / CANVAS_H) * r[3] };
+  }
+  async function tap(x, y, { touch = false } = {}) {
+    const p = await toPage(x, y);
+    if (touch) {
+      await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [p] });
+      await sleep(60);
+      await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    } else {
+      await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', ...p });
+      await page.send('Input.dispatchMouseEvent',
+                      { type: 'mousePressed', button: 'left', clickCount: 1, ...p });
+      await sleep(60);
+      await page.send('Input.dispatchMouseEvent',
+                      { type: 'mouseReleased', button: 'left', clickCount: 1, ...p });
+    }
+  }
+  const tapNode = async (name, opts) => {
+    const n = await waitNode(name);
+    await tap(n.x + n.w / 2, n.y + n.h / 2, opts);
+  };
+  async function typeText(text) {
+    for (const c of text) {
+      const upper = c.toUpperCase();
+      const key = { key: c, code: 'Key' + upper, windowsVirtualKeyCode: upper.charCodeAt(0) };
+      await page.send('Input.dispatchKeyEvent', { type: 'keyDown', text: c, unmodifiedText: c, ...key });
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+      await sleep(120);
+    }
+  }
+  async function screenshot(name) {
+    const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(path.join(shotDir, name), Buffer.from(data, 'base64'));
+  }
+  // The game is up when its main menu is shown and the launch picture has gone.
+  async function gameReady() {
+    await waitFor('the game to start', () => page.evaluate('!!(window.Module && Module.kellabyGame)'), 120000);
+    await waitNode('mainmenu', 60000);
+    await sleep(1500);
+  }
+  const persisted = () =>
+    waitFor('the progress to reach IndexedDB',
+            () => page.evaluate('Module.kellabyPersistCount > 0 && Module.kellabyPersistIdle()'));
+
+  let solvedState;
+  let restartedState;
+  try {
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    { width: 600, height: 900, deviceScaleFactor: 1, mobile: false });
+    await page.send('Page.navigate', { url: server.url + 'index.html' });
+
+    await check('the main menu is on screen', async () => {
+      await gameReady();
+      await screenshot('1-main-menu.png');
+      const canvas = await page.evaluate(
+        '(() => { const r = Module.canvas.getBoundingClientRect(); return [r.width, r.height, Module.canvas.width, Module.canvas.height]; })()');
+      // 600 x 900 holds the 320 x 568 shape at 507 x 900, centred, one pixel a CSS pixel.
+      if (Math.abs(canvas[0] - 507) > 1 || Math.abs(canvas[1] - 900) > 1)
+        throw new Error(`canvas is ${canvas[0]} x ${canvas[1]} CSS pixels, not about 507 x 900`);
+      if (Math.abs(canvas[2] - canvas[0]) > 1)
+        throw new Error(`canvas holds ${canvas[2]} pixels across for ${canvas[0]} CSS pixels`);
+    });
+
+    await check('a tap opens the question screen', async () => {
+      await tap(160, 100);
+      await waitNode('questionscreen');
+      // The first puzzle of a new player starts with the tutorial; each tap moves it on.
+      // One tap a slide (again after 2 s if it was not taken): a tap too many would land on
+      // the puzzle once the tutorial has gone.
+      let tapped = { slide: 0, at: 0 };
+      for (let i = 0; i < 80; i++) {
+        await sleep(250);
+        const tree = await inspect('tree');
+        const t = findNode(tree, 'tutorial');
+        if (!t || !t.visible) break;
+        const slide = Number(/name="tutorialslide(\d+)"/.exec(tree)?.[1] || 0);
+        if (t.alpha < 0.99 || !slide) continue;
+        if (slide !== tapped.slide || Date.now() - tapped.at > 2000) {
+          await tap(160, 300);
+          tapped = { slide, at: Date.now() };
+        }
+      }
+      await waitGone('tutorial', 10000);
+      await screenshot('2-question.png');
+    });
+
+    await check('the answer typed on the keyboard solves the puzzle', async () => {
+      const before = await state();
+      await typeText(firstAnswer());
+      await waitNode('winpanel', 30000).catch(async (e) => {
+        writeFileSync(path.join(shotDir, 'tree-after-typing.txt'), (await inspect('tree')) || '');
+        await screenshot('3-not-solved.png');
+        throw e;
+      });
+      await sleep(3500);
+      await screenshot('3-solved.png');
+      solvedState = await state();
+      if (!(Number(solvedState.score_arcade) > Number(before.score_arcade)))
+        throw new Error(`score stayed ${before.score_arcade} -> ${solvedState.score_arcade}`);
+    });
+
+    await check('the progress is kept across a reload', async () => {
+      await persisted();
+      await page.send('Page.reload', { ignoreCache: true });
+      await gameReady();
+      const after = await state();
+      for (const k of ['score_arcade', 'completedscore_arcade', 'coins'])
+        if (after[k] !== solvedState?.[k])
+          throw new Error(`${k} is ${after[k]} after the reload, was ${solvedState?.[k]}`);
+    });
+
+    await check('the restart alert is answered and starts over', async () => {
+      await tapNode('mainmenu.settings');
+      await tapNode('settingsmenu.restart');
+      await waitNode('alertpanel.button1');
+      await sleep(500);
+      await screenshot('4-restart-alert.png');
+      await tapNode('alertpanel.button1');
+      await waitGone('alertpanel');
+      restartedState = await state();
+      if (restartedState.score_arcade === solvedState?.score_arcade)
+        throw new Error(`score still ${restartedState.score_arcade} after starting over`);
+      await persisted();
+    });
+
+    await check('a phone (375 x 667 at 2x) shows the game sharp and takes touches', async () => {
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      { width: 375, height: 667, deviceScaleFactor: 2, mobile: true });
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await page.send('Page.reload', { ignoreCache: true });
+      await gameReady();
+      const after = await state();
+      if (after.score_arcade !== restartedState?.score_arcade)
+        throw new Error(`the restart was not kept: score ${after.score_arcade}`);
+      const c = await page.evaluate(
+        '(() => { const r = Module.canvas.getBoundingClientRect(); return [r.width, r.height, Module.canvas.width, Module.canvas.height]; })()');
+      if (Math.abs(c[0] - 375) > 1) throw new Error(`canvas is ${c[0]} CSS pixels wide on a 375 screen`);
+      if (Math.abs(c[2] - 2 * c[0]) > 2)
+        throw new Error(`canvas has ${c[2]} pixels across for ${c[0]} CSS pixels at 2x`);
+      await screenshot('5-phone-menu.png');
+      await tap(160, 100, { touch: true });
+      await waitNode('questionscreen');
+      await sleep(1500);
+      await screenshot('6-phone-question.png');
+    });
+
+    await check('the page raised no script errors', async () => {
+      if (errors.length) throw new Error(errors.join(' | '));
+    });
+  } finally {
+    await page.close();
+    await server.close();
+  }
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`${results.length - failed} of ${results.length} browser checks passed; screenshots in ${shotDir}`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});
