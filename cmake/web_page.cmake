@@ -1,7 +1,9 @@
 # The game as a web page in KELLABY_WEB_OUT: index.html (web/shell.html), index.js,
 # index.wasm, and index.data holding assets/ at /assets of the page's file system; .gz copies
 # of the large files sit beside them for servers that send pre-compressed files.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+# -Oz: a fifth smaller than -O2 and as quick to its first frame (bench/README.md).
+set(KELLABY_WEB_OPT "-Oz" CACHE STRING "Optimisation of the page's code (-Oz, -O2, …)")
+set(CMAKE_CXX_FLAGS_RELEASE "${KELLABY_WEB_OPT} -DNDEBUG")
 target_compile_definitions(kb_frame PUBLIC KELLABY_ASSETS_DIR="/assets")
 
 add_executable(kellaby src/app/main_release.cpp)
@@ -9,7 +11,7 @@ target_link_libraries(kellaby PRIVATE kb_frame)
 set_target_properties(kellaby PROPERTIES OUTPUT_NAME index SUFFIX .html
                                          RUNTIME_OUTPUT_DIRECTORY ${KELLABY_WEB_OUT})
 target_link_options(kellaby PRIVATE
-  -Oz
+  ${KELLABY_WEB_OPT}
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
