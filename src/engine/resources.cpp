@@ -292,8 +292,20 @@ TextureInfo Resources::text(const std::string& text, const std::string& font, do
 }
 
 Point Resources::measureText(const std::string& text, const std::string& font, double size) {
-    TextureInfo t = this->text(text, font, size, 0, TextAlign::Left);
-    return Point{t.pixelW / pixelScale_, t.pixelH / pixelScale_};
+    const int px = std::max(1, static_cast<int>(std::lround(size * pixelScale_)));
+    const auto key = std::make_tuple(text, font, px, 0, static_cast<int>(TextAlign::Left), 0);
+    if (auto it = texts_.find(key); it != texts_.end())
+        return Point{it->second.pixelW / pixelScale_, it->second.pixelH / pixelScale_};
+    // Sized from the font alone: a text box measures every character it lays out, and a
+    // texture kept for each of those would grow with every key typed.
+    FontHandle* f = openFont(font, px);
+    if (!f || !f->font) return Point{0, 0};
+    int w = 0, h = TTF_FontHeight(f->font);
+    if (!text.empty() && TTF_SizeUTF8(f->font, text.c_str(), &w, &h) != 0) {
+        // What cannot be sized cannot be drawn either; the drawing path logs it.
+        return Point{0, 0};
+    }
+    return Point{w / pixelScale_, h / pixelScale_};
 }
 
 bool Resources::fontCovers(const std::string& font, const std::string& utf8) {

@@ -245,6 +245,25 @@ bool Runtime::pumpEvents() {
     return running;
 }
 
+void Runtime::setTextInputArea(std::optional<Rect> area) {
+    textInputArea_ = area;
+    if (cfg_.headless || !sdl_->window) return;
+    if (!area) {
+        // Back to plain typing: the input method's window goes, text input stays on.
+        SDL_StopTextInput();
+        SDL_StartTextInput();
+        return;
+    }
+    int w = 1, h = 1;
+    SDL_GetWindowSize(sdl_->window, &w, &h);
+    const double kx = w / cfg_.canvasW, ky = h / cfg_.canvasH;
+    SDL_Rect r{static_cast<int>(area->x * kx), static_cast<int>(area->y * ky),
+               std::max(1, static_cast<int>(area->w * kx)),
+               std::max(1, static_cast<int>(area->h * ky))};
+    SDL_SetTextInputRect(&r);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
 void Runtime::advance(double dtMs) {
     advanceTo(stage_->scheduler().now() + dtMs);
 }

@@ -74,6 +74,13 @@ class Runtime {
     const RenderStats& renderStats() const { return renderer_->stats(); }
     void toggleFullscreen();
 
+    // The text box taking typed text, as a canvas rectangle (the system's input method shows
+    // its candidates next to it), or nothing when no box has the keyboard focus. Typed text
+    // keeps arriving either way: the puzzle takes letters as text, so accents, dead keys and
+    // other layouts type what the player meant. Headless it is only remembered.
+    void setTextInputArea(std::optional<Rect> area);
+    const std::optional<Rect>& textInputArea() const { return textInputArea_; }
+
     // Application events: "applicationSuspend", "applicationResume", "applicationExit".
     std::function<void(const std::string&)> onSystemEvent;
 
@@ -99,6 +106,7 @@ class Runtime {
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;
     bool textRepeats_ = false;  // the last key press that types text was a held key's repeat
+    std::optional<Rect> textInputArea_;
     // The capture of the last presented frame, a scratch one to compare it with, and the
     // output size it was drawn at.
     DrawState presented_, next_;
