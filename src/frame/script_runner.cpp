@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/composers.h"
 #include "platform/social_network.h"
+#include "social/post_dialog.h"
 #include "storage/player_store.h"
 
 namespace kb {
@@ -32,6 +33,9 @@ const char* scriptHelp() {
            "  social dialog OUTCOME | social dialog-cancel   end the open social dialog\n"
            "  composer twitter|sms sent|cancelled|failed   the open composer ends so\n"
            "  composer twitter|sms unavailable|available   later composers cannot / can show\n"
+           "  social device-code CODE URL   the waiting log-in shows CODE to enter at URL\n"
+           "  post-dialog post|cancel  press a button of the open post dialog (type with text,\n"
+           "                           key backspace, key return; key escape closes it)\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -165,6 +169,9 @@ void runSocialCommand(Game& game, const std::vector<std::string>& w) {
     } else if (verb == "dialog") {
         arity(w, 2);
         if (!fake->completeDialog(w[2])) throw Bad{"no social dialog is open"};
+    } else if (verb == "device-code") {
+        arity(w, 3);
+        if (!fake->promptDeviceCode({w[2], w[3]})) throw Bad{"no social log-in is waiting"};
     } else if (verb == "dialog-cancel") {
         arity(w, 1);
         if (!fake->cancelDialog()) throw Bad{"no social dialog is open"};
@@ -233,6 +240,18 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
     } else if (c == "text") {
         if (rest.empty()) throw Bad{"text needs a string"};
         st.key(KeyEvent{"", rest});
+        advanceVirtual(game, 0);
+    } else if (c == "post-dialog") {
+        arity(w, 1);
+        PostDialog* dialog = shownPostDialog(game);
+        if (!dialog) throw Bad{"no post dialog is open"};
+        if (w[1] == "post") {
+            dialog->post();
+        } else if (w[1] == "cancel") {
+            dialog->cancel();
+        } else {
+            throw Bad{"post-dialog takes post or cancel, not " + w[1]};
+        }
         advanceVirtual(game, 0);
     } else if (c == "suspend" || c == "resume") {
         arity(w, 0);

@@ -10,6 +10,7 @@
 #include "play/photo_frames.h"
 #include "play/question_screen.h"
 #include "play/top_bar.h"
+#include "social/social_panel.h"
 #include "toolkit/alert_panel.h"
 
 namespace kb {
@@ -84,6 +85,8 @@ bool takeBackOne(Game& game) {
 bool routeDesktopKey(Game& game, const KeyEvent& e) {
     // An open alert is modal: it takes every key.
     if (alertPanelKey(game, e)) return true;
+    // So is a panel of the social gateway (the device log-in's code, the post dialog).
+    if (socialPanelKey(game, e)) return true;
     // A held key acts once: one letter, one Escape, one next word. Only Backspace repeats, so
     // a held Backspace clears the row as it would in a text field.
     if (e.repeat && e.key != "backspace") return false;

@@ -2,8 +2,10 @@
 
 // The physical keyboard of a desktop player: letters press the keyboard's keys, Backspace
 // takes a letter back, Return presses the next-word button, Escape closes the innermost open
-// thing (an alert, the language chooser, an overlay, a zoomed photo) or else goes back to the
-// main menu. An open alert takes every key: Return presses its default button, Escape cancels.
+// thing (an alert, a panel of the social gateway, the language chooser, an overlay, a zoomed
+// photo) or else goes back to the main menu. An open alert takes every key: Return presses its
+// default button, Escape cancels. An open social panel takes every key too: its text box gets
+// the typing, Escape closes it as its cancel button would.
 // Every key goes through the same handler a touch would use.
 
 #include <string>

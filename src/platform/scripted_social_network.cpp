@@ -34,21 +34,34 @@ void ScriptedSocialNetwork::login(const std::vector<std::string>&,
 
 void ScriptedSocialNetwork::logout() {
     loggedIn_ = false;
+    endLogin("loginFailed");
+}
+
+void ScriptedSocialNetwork::endLogin(const std::string& phase) {
     loginWaiting_ = false;
-    if (anyoneWaiting()) settle("loginFailed");
+    if (codeShown_) {
+        codeShown_ = false;
+        if (hideDeviceCode) hideDeviceCode();
+    }
+    if (anyoneWaiting()) settle(phase);
 }
 
 void ScriptedSocialNetwork::grantLogin() {
     if (!loginWaiting_) return;
-    loginWaiting_ = false;
     loggedIn_ = true;
-    settle("login");
+    endLogin("login");
 }
 
 void ScriptedSocialNetwork::refuseLogin() {
     if (!loginWaiting_) return;
-    loginWaiting_ = false;
-    settle("loginFailed");
+    endLogin("loginFailed");
+}
+
+bool ScriptedSocialNetwork::promptDeviceCode(const DeviceCodePrompt& prompt) {
+    if (!loginWaiting_) return false;
+    codeShown_ = true;
+    if (showDeviceCode) showDeviceCode(prompt);
+    return true;
 }
 
 void ScriptedSocialNetwork::cancelLogin() {

@@ -176,6 +176,9 @@ class ScriptedSocialNetwork final : public SocialNetwork {
     void hold(const std::string& path);                             // answers wait until release()
     void release(const std::string& path);            // delivers the held answers of `path`
     bool completeDialog(const std::string& outcome);  // false when no dialog is open
+    // Shows `prompt` as a device log-in would while the log-in waits (false when none waits);
+    // it is hidden again when the log-in ends.
+    bool promptDeviceCode(const DeviceCodePrompt& prompt);
     bool cancelDialog();
 
     bool loginWaiting() const { return loginWaiting_; }
@@ -192,7 +195,9 @@ class ScriptedSocialNetwork final : public SocialNetwork {
         bool held;
     };
     SocialAnswer answerFor(const std::string& path, const std::string& method) const;
-    bool loggedIn_ = false, loginWaiting_ = false;
+    // Ends the waiting log-in with `phase`, hiding a code that shows.
+    void endLogin(const std::string& phase);
+    bool loggedIn_ = false, loginWaiting_ = false, codeShown_ = false;
     std::map<std::string, std::string> answers_;
     std::set<std::string> failing_, holding_;
     std::vector<Pending> pending_;

@@ -5,7 +5,9 @@
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "social/device_code_panel.h"
 #include "social/friend_pictures.h"
+#include "social/post_dialog.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/plates.h"
@@ -85,19 +87,27 @@ bool FbHelper::acceptMe(const SocialAnswer& answer, nlohmann::json& me) {
 }
 
 void FbHelper::login(const std::string& id, FbListener listener) {
+    if (loginRunning_) {
+        // A second tap while the first log-in is still out: it hears that one's outcome.
+        game_.print("social: a log-in is running already; " + id + " waits for its outcome");
+        loginListeners_.push_back(std::move(listener));
+        return;
+    }
+    loginRunning_ = true;
+    loginListeners_ = {std::move(listener)};
     track("login_" + id);
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, id, listener](const std::string& phase) {
+    network_.login(permissions(), [self, id](const std::string& phase) {
         auto me = self.lock();
         if (!me) return;
         if (phase != "login") {
             me->loginFailed(id);
-            tell(listener, failure("loginFailed"));
+            me->finishLogin(failure("loginFailed"));
             return;
         }
         me->network_
             .request("me", "GET", {},
-                     [self, id, listener](const SocialAnswer& answer) {
+                     [self, id](const SocialAnswer& answer) {
                          auto h = self.lock();
                          if (!h) return;
                          nlohmann::json decoded;
@@ -105,17 +115,24 @@ void FbHelper::login(const std::string& id, FbListener listener) {
                              FbResult r;
                              r.success = true;
                              r.data = decoded;
-                             tell(listener, r);
+                             h->finishLogin(r);
                              h->track("login_success_" + id);
                              return;
                          }
-                         tell(listener, failure(answer.text));
+                         h->finishLogin(failure(answer.text));
                          h->track("login_error_" + id);
                          h->loginFailed(id);
                      })
             .detach();
         me->status("fb_loggedIn");
     });
+}
+
+void FbHelper::finishLogin(const FbResult& result) {
+    loginRunning_ = false;
+    auto listeners = std::move(loginListeners_);
+    loginListeners_.clear();
+    for (const auto& l : listeners) tell(l, result);
 }
 
 void FbHelper::internalLogin(std::function<void()> again, FbListener listener) {
@@ -403,7 +420,18 @@ void loadFacebook(Game& game) {
         game.print("social: no social network on this device");
         return;
     }
-    game.fbHelper = std::make_shared<FbHelper>(game, *game.services.social);
+    SocialNetwork& network = *game.services.social;
+    auto helper = std::make_shared<FbHelper>(game, network);
+    network.showDeviceCode = [&game](const DeviceCodePrompt& prompt) {
+        showDeviceCodePanel(game, prompt);
+    };
+    network.hideDeviceCode = [&game] { hideDeviceCodePanel(game); };
+    helper->postDialog = [&game](const FbPostMessage& post,
+                                 std::function<void(const std::string&)> send,
+                                 std::function<void()> closedWithoutPost) {
+        showPostDialog(game, post, std::move(send), std::move(closedWithoutPost));
+    };
+    game.fbHelper = helper;
 }
 
 }  // namespace kb

@@ -62,14 +62,21 @@ class FbHelper final : public SocialGateway, public std::enable_shared_from_this
     void postStory(const std::string& action, const SocialParams& params, FbListener listener,
                    int attempt);
     void getFriendScores(bool pictures, const std::string& id, FbListener listener, int attempt);
+    // Ends the running log-in: every caller that joined it hears `result`.
+    void finishLogin(const FbResult& result);
 
     Game& game_;
     SocialNetwork& network_;
     bool logged_ = false;
     std::string userId_;
+    // A log-in runs until its outcome arrives; a second call meanwhile joins it instead of
+    // logging in (and asking for "me") again.
+    bool loginRunning_ = false;
+    std::vector<FbListener> loginListeners_;
 };
 
-// Creates the game's gateway on the social network of its services (nothing without one).
+// Creates the game's gateway on the social network of its services (nothing without one), with
+// the device log-in's panel and the post dialog.
 void loadFacebook(Game& game);
 
 }  // namespace kb

@@ -12,6 +12,7 @@
 #include "play/top_bar.h"
 #include "play/win_panel.h"
 #include "social/fb_helper.h"
+#include "social/post_dialog.h"
 #include "storage/log_capture.h"
 #include "toolkit/buttons.h"
 
@@ -243,10 +244,12 @@ class WinPanelShareTest : public WinPanelTest {
         button = std::dynamic_pointer_cast<NiceButton>(panel->shareButton.lock());
         ASSERT_TRUE(button);
     }
+    // Taps the button; the post dialog it opens is posted as the player left it.
     void pressShare() {
         const Rect b = button->contentBounds();
         game().stage().touch(TouchPhase::Began, 0, b.x + b.w / 2, b.y + b.h / 2);
         game().stage().touch(TouchPhase::Ended, 0, b.x + b.w / 2, b.y + b.h / 2);
+        if (PostDialog* dialog = shownPostDialog(game())) dialog->post();
     }
     size_t feedPosts() {
         size_t n = 0;

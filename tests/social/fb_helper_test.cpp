@@ -201,5 +201,57 @@ TEST_F(FbHelperTest, LogOutForgetsTheSession) {
     EXPECT_TRUE(tracked("fb_logout_settings"));
 }
 
+TEST_F(FbHelperTest, ASecondLogInWhileTheFirstRunsJoinsItAndAsksOnce) {
+    // The start-up's restored log-in (no listener) is out when the player taps the button.
+    std::vector<std::string> heard;
+    fb->login("restartlogin", nullptr);
+    fb->login("mainmenu", [&](const FbResult& r) { heard.push_back(r.success ? "ok" : "failed"); });
+    fb->login("mainmenu", [&](const FbResult& r) { heard.push_back(r.success ? "ok" : "failed"); });
+    g.wait(20);
+    social.grantLogin();
+    g.wait(50);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET me"})) << "one log-in, one me";
+    const auto& e = game.services.analytics->events;
+    EXPECT_EQ(std::count(e.begin(), e.end(), "fb_login_restartlogin"), 1);
+    EXPECT_EQ(std::count(e.begin(), e.end(), "fb_login_mainmenu"), 0);
+
+    // Once it has ended, a log-in acts again: the session answers at once.
+    fb->login("mainmenu", [&](const FbResult& r) { heard.push_back(r.success ? "ok" : "failed"); });
+    g.wait(50);
+    EXPECT_EQ(heard.size(), 3u);
+    EXPECT_EQ(paths().size(), 2u);
+
+    // A refused log-in tells everyone who joined it.
+    fb->logOut("test", true);
+    heard.clear();
+    fb->login("mainmenu", [&](const FbResult& r) { heard.push_back(r.success ? "ok" : "failed"); });
+    fb->login("mainmenu", [&](const FbResult& r) { heard.push_back(r.success ? "ok" : "failed"); });
+    g.wait(20);
+    social.refuseLogin();
+    g.wait(20);
+    EXPECT_EQ(heard, (std::vector<std::string>{"failed", "failed"}));
+}
+
+TEST_F(FbHelperTest, ThePostDialogSendsOncePerDialog) {
+    logIn();
+    std::function<void(const std::string&)> send;
+    std::function<void()> closed;
+    fb->postDialog = [&](const FbPostMessage&, std::function<void(const std::string&)> s,
+                         std::function<void()> c) {
+        send = std::move(s);
+        closed = std::move(c);
+    };
+    int results = 0;
+    fb->postMessage({"shareprogress", "hello", "", "", true}, [&](const FbResult&) { ++results; });
+    ASSERT_TRUE(send);
+    send("edited");
+    send("edited again");
+    closed();  // a late close after the post changes nothing
+    g.wait(100);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET me", "POST me/feed"}));
+}
+
 }  // namespace
 }  // namespace kb
