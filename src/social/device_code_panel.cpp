@@ -32,7 +32,9 @@ void build(Game& game, DeviceCodePanel& panel) {
     sheet->y = d.cy;
     NodePtr plate = createInfoPlate(game, kWidth, kHeight);
     sheet->insert(plate);
-    plate->alpha = 0.95;
+    // Solid, unlike the chooser's plate: the code must read clearly over any screen.
+    plate->tint = Color::rgb(24, 26, 32);
+    plate->alpha = 1;
 
     const std::string& appFont = game.options.tables().appFont;
     const double top = -kHeight / 2 - 10;

@@ -82,7 +82,7 @@ void showPostDialog(Game& game, const FbPostMessage& post,
         return;
     }
     const DeviceProfile& d = game.device;
-    auto dialog = std::make_shared<PostDialog>(game);
+    auto dialog = std::make_shared<PostDialog>();
     dialog->name = "postdialog";
     dialog->isHitTestable = true;
     dialog->send = std::move(send);
@@ -128,6 +128,7 @@ void showPostDialog(Game& game, const FbPostMessage& post,
     style.height = 130;
     style.font = "system";
     style.size = 16;
+    style.inset = 5;  // clear of the panel's rounded writing area
     auto box = createTextBox(game, sheet.get(), 10, kPanelY - 50, post.message, style);
     box->name = "postdialog.text";
     dialog->box = box;

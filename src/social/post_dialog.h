@@ -22,7 +22,6 @@ struct Game;
 // "postdialog.post" and the text box "postdialog.text".
 class PostDialog : public SocialPanel {
   public:
-    explicit PostDialog(Game& game) : game_(game) {}
     void escape() override { cancel(); }
     bool key(const KeyEvent& e) override;
     // Sends the text box's text (once: the dialog then closes and takes no more presses).
@@ -39,7 +38,6 @@ class PostDialog : public SocialPanel {
 
   private:
     void close();
-    Game& game_;
 };
 
 // Opens the dialog for `post`'s message; `send` gets the edited text when the player posts,

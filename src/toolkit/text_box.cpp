@@ -195,9 +195,13 @@ void TextBox::build() {
         }
         return true;
     });
+    // From here on the text's own area: the box less its inset.
     NodePtr group = newGroup(this);
     group->name = "textbox.rows";
-    group->clip = Rect{0, 0, style_.width, style_.height};
+    group->x = group->y = style_.inset;
+    textW_ = std::max(1.0, style_.width - 2 * style_.inset);
+    textH_ = std::max(1.0, style_.height - 2 * style_.inset);
+    group->clip = Rect{0, 0, textW_, textH_};
     rowsGroup_ = group;
     layout();
 }
@@ -212,16 +216,16 @@ void TextBox::layout() {
     const auto measure = [&](const std::string& s) {
         return res.measureText(s, style_.font, style_.size).x;
     };
-    rows_ = wrapEditRows(text, style_.width, measure);
+    rows_ = wrapEditRows(text, textW_, measure);
 
     // Keep the caret's row in view.
     const double lh = style_.lineHeight;
     const std::size_t row = caretRow(rows_, edit_.caret());
     const double rowTop = static_cast<double>(row) * lh;
     if (rowTop < scroll_) scroll_ = rowTop;
-    if (rowTop + lh > scroll_ + style_.height) scroll_ = rowTop + lh - style_.height;
+    if (rowTop + lh > scroll_ + textH_) scroll_ = rowTop + lh - textH_;
     const double contentH = static_cast<double>(rows_.size()) * lh;
-    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentH - style_.height));
+    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentH - textH_));
 
     // Each character is a text object of its own, placed at the width of what comes before it
     // on its row: the textures are one per character ever typed, not one per edit of a row.
@@ -231,7 +235,7 @@ void TextBox::layout() {
     const double descentPad = (lh - res.measureText("", style_.font, style_.size).y) / 2;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const double top = static_cast<double>(r) * lh - scroll_;
-        if (top + lh < 0 || top > style_.height) continue;
+        if (top + lh < 0 || top > textH_) continue;
         const EditRow& er = rows_[r];
         auto it = std::lower_bound(bounds.begin(), bounds.end(), er.begin);
         for (; it != bounds.end() && *it < er.end; ++it) {
@@ -263,10 +267,10 @@ void TextBox::placeCaret() {
         edit_.text().substr(er.begin, std::min(edit_.caret(), er.end) - er.begin);
     const double x = game_.res().measureText(before, style_.font, style_.size).x;
     // Spaces hanging past the edge keep the caret inside the box.
-    caret->x = std::min(x, style_.width - kCaretWidth) + kCaretWidth / 2;
+    caret->x = std::min(x, textW_ - kCaretWidth) + kCaretWidth / 2;
     caret->y = static_cast<double>(row) * style_.lineHeight - scroll_ + style_.lineHeight / 2;
     if (focused()) {
-        Point a{caret->x, caret->y - style_.lineHeight / 2};
+        Point a{caret->x + style_.inset, caret->y - style_.lineHeight / 2 + style_.inset};
         const Affine t = worldTransform();
         const Point w = t.apply(a.x, a.y);
         game_.rt.setTextInputArea(Rect{w.x, w.y, 1, style_.lineHeight});
@@ -281,6 +285,8 @@ void TextBox::edited() {
 void TextBox::caretFromPoint(double x, double y) {
     Point local;
     if (rows_.empty() || !canvasToLocal(x, y, local)) return;
+    local.x -= style_.inset;
+    local.y -= style_.inset;
     const double rowF = std::floor((local.y + scroll_) / style_.lineHeight);
     const std::size_t row =
         static_cast<std::size_t>(std::clamp(rowF, 0.0, static_cast<double>(rows_.size() - 1)));

@@ -77,6 +77,7 @@ struct TextBoxStyle {
     std::string font = "system";
     double size = 16;
     double lineHeight = 0;  // 0: 1.25 × size
+    double inset = 0;       // room between the box's edges and its text, on every side
     Color ink = Color::rgb(0, 0, 0);
     Color caretColor = Color::rgb(40, 110, 220);
     std::size_t maxBytes = 4000;
@@ -95,6 +96,9 @@ class TextBox : public Node {
     std::size_t caret() const { return edit_.caret(); }
     const std::vector<EditRow>& rows() const { return rows_; }
     const TextBoxStyle& style() const { return style_; }
+    // Where the text goes: the box less its inset; rows wrap at textWidth().
+    double textWidth() const { return textW_; }
+    double textHeight() const { return textH_; }
     // Runs after every edit with the new text.
     std::function<void(const std::string&)> onChange;
 
@@ -123,6 +127,7 @@ class TextBox : public Node {
     TextEditState edit_;
     std::vector<EditRow> rows_;
     NodeRef rowsGroup_, caretNode_;
+    double textW_ = 0, textH_ = 0;  // the text's area: the box less its inset
     double scroll_ = 0;
     KeyListenerId keyListener_ = 0;
     TimerId blink_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/lang.h"
+#include "core/social_gateway.h"
 #include "frame/startup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_test_support.h"
@@ -140,6 +141,28 @@ TEST_F(MenuFixture, FailedLogInLeavesTheMenuAsItIs) {
     g.wait(100);
     EXPECT_EQ(game.mg.main.lock(), before);
     EXPECT_NE(findShown(g, "mainmenu.facebook"), nullptr);
+}
+
+TEST_F(MenuFixture, ALateLogInRebuildsTheMenuOnlyWhileItIsStillShown) {
+    g.wait(400);  // past the start-up's silent log-out, which would end the log-in
+    // Tapped twice, then the player leaves for the puzzles before the log-in ends.
+    tapNamed(g, "mainmenu.facebook");
+    tapNamed(g, "mainmenu.facebook");
+    g.wait(50);
+    tapNamed(g, "mainmenu.play");
+    g.wait(1000);
+    auto cat = game.mg.cat.lock();
+    ASSERT_TRUE(cat);
+    const auto menuBefore = game.mg.main.lock();
+    g.social().grantLogin();
+    g.wait(100);
+    EXPECT_TRUE(game.fbHelper->logged());
+    EXPECT_EQ(game.mg.main.lock(), menuBefore) << "no menu is built under the puzzles";
+    EXPECT_EQ(game.mg.cat.lock(), cat);
+    EXPECT_TRUE(cat->isOnStage());
+    int meRequests = 0;
+    for (const auto& r : g.social().requests) meRequests += r.path == "me";
+    EXPECT_EQ(meRequests, 1) << "the second tap waited for the first log-in";
 }
 
 TEST_F(MenuFixture, AfterPlayTheOtherButtonsDoNothingDuringTheSlide) {

@@ -176,14 +176,14 @@ TEST_F(TextBoxTest, WrapsAtItsWidthAndKeepsTheCaretInView) {
     for (const EditRow& r : rows) {
         std::string row = box->text().substr(r.begin, r.end - r.begin);
         while (!row.empty() && row.back() == ' ') row.pop_back();
-        EXPECT_LE(measure(row), box->style().width) << row;
+        EXPECT_LE(measure(row), box->textWidth()) << row;
     }
     // Far more rows than the box is tall: it scrolls, and the caret stays inside it.
     Node* caret = test::ToolkitTest::findIn(*box, "textbox.caret");
     ASSERT_NE(caret, nullptr);
     EXPECT_TRUE(caret->isVisible);
     EXPECT_GE(caret->y, 0);
-    EXPECT_LE(caret->y, box->style().height);
+    EXPECT_LE(caret->y, box->textHeight());
     const EditRow& last = rows.back();
     EXPECT_NEAR(caret->x, measure(box->text().substr(last.begin)), 2)
         << "the caret stands after the last character typed";
