@@ -315,11 +315,17 @@ void TextBox::focus() {
         auto box = std::static_pointer_cast<TextBox>(self.lock());
         return box && box->handleKey(e);
     });
+    restartBlink();
+    placeCaret();
+}
+
+void TextBox::restartBlink() {
+    // A caret that moved or typed shows at once, and only then blinks again.
+    cancelTimer(blink_);
+    if (auto caret = caretNode_.lock()) caret->isVisible = true;
     blink_ = every(kBlinkMs, [this] {
         if (auto caret = caretNode_.lock()) caret->isVisible = !caret->isVisible;
     });
-    if (auto caret = caretNode_.lock()) caret->isVisible = true;
-    placeCaret();
 }
 
 void TextBox::blur() {
@@ -335,6 +341,7 @@ bool TextBox::handleKey(const KeyEvent& e) {
     if (!focused()) return false;
     if (e.key.empty()) {
         if (edit_.insert(e.text)) edited();
+        restartBlink();
         // Typed text belongs to the box even when it is full or was only control characters.
         return true;
     }
@@ -365,8 +372,7 @@ bool TextBox::handleKey(const KeyEvent& e) {
     } else if (moved) {
         layout();
     }
-    // A moved or edited caret shows at once, then blinks again.
-    if (auto caret = caretNode_.lock()) caret->isVisible = true;
+    restartBlink();
     return true;
 }
 

@@ -122,6 +122,7 @@ class TextBox : public Node {
     void placeCaret();
     void edited();
     void caretFromPoint(double x, double y);
+    void restartBlink();
     Game& game_;
     TextBoxStyle style_;
     TextEditState edit_;

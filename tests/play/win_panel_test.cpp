@@ -294,6 +294,7 @@ TEST_F(WinPanelShareTest, AFailedPostFreesTheButtonAtOnceAndTheRetryPays) {
     EXPECT_TRUE(button->canClick);
     EXPECT_EQ(countEvent("winscreen_fbshare_score"), 0u);
     headless().social().answer("me/feed", R"({"id":"10001_2"})");
+    headless().wait(400);  // the closed post dialog's plate has faded out
     pressShare();
     headless().wait(520);
     EXPECT_EQ(feedPosts(), 2u);

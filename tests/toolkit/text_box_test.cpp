@@ -161,10 +161,23 @@ TEST_F(TextBoxTest, TakesTheKeysOnlyWhileFocused) {
     EXPECT_FALSE(key("escape")) << "Escape is for whoever holds the box";
     EXPECT_FALSE(key("f11"));
 
+    // The caret blinks, and shows again at once when the player types.
+    Node* caret = test::ToolkitTest::findIn(*box, "textbox.caret");
+    wait(600);
+    ASSERT_NE(caret = test::ToolkitTest::findIn(*box, "textbox.caret"), nullptr);
+    EXPECT_FALSE(caret->isVisible);
+    type("?");
+    caret = test::ToolkitTest::findIn(*box, "textbox.caret");
+    EXPECT_TRUE(caret->isVisible);
+    wait(300);
+    EXPECT_TRUE(caret->isVisible);
+    EXPECT_EQ(box->text(), "Hi th\xC3\xA9r\n!?");
+
     box->blur();
+    EXPECT_FALSE(caret->isVisible);
     EXPECT_FALSE(game().rt.textInputArea().has_value());
     EXPECT_FALSE(type("y"));
-    EXPECT_EQ(box->text(), "Hi th\xC3\xA9r\n!");
+    EXPECT_EQ(box->text(), "Hi th\xC3\xA9r\n!?");
 }
 
 TEST_F(TextBoxTest, WrapsAtItsWidthAndKeepsTheCaretInView) {
