@@ -90,10 +90,12 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
         s << "text " << letters << "\nwait " << 40 * chars.size() + 800 + 2800 << "\n";
         if (n < 15) s << test::kTapNextWord << "\nwait 600\n";
     }
-    // The level end's panel offers the progress share; two taps, then one more after the
-    // reward, post once and pay once.
+    // The level end's panel offers the progress share; two taps (the second lands on the post
+    // dialog the first opened), the player's own words in the dialog, then one more tap after
+    // the reward: one post, one reward.
     s << "state " << file("before-share.txt") << "\n";
-    s << kTapShare << "\nwait 20\n" << kTapShare << "\nwait 1200\n";
+    s << kTapShare << "\nwait 20\n" << kTapShare << "\nwait 1100\n";
+    s << "key backspace\ntext !!\npost-dialog post\nwait 1200\n";
     s << "state " << file("after-share.txt") << "\n";
     s << kTapShare << "\nwait 1200\n";
     s << "state " << file("after-more-taps.txt") << "\n";
@@ -135,6 +137,9 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
 
     // One post, one reward.
     EXPECT_EQ(countLines(requests, "POST me/feed "), 1u) << requests;
+    EXPECT_NE(requests.find("get%21%21%20"), std::string::npos)
+        << "the post carries what the player typed in the dialog\n"
+        << requests;
     EXPECT_EQ(countLines(events, "\tfb_postMessage_shareprogress"), 1u);
     EXPECT_EQ(countLines(events, "\twinscreen_fbshare_score"), 1u);
     const auto reveals = [&](const std::string& name) {
