@@ -1,7 +1,7 @@
 # The game as a web page in KELLABY_WEB_OUT: index.html (web/shell.html), index.js,
 # index.wasm, and index.data holding assets/ at /assets of the page's file system; .gz copies
 # of the large files sit beside them for servers that send pre-compressed files.
-# -Oz: a fifth smaller than -O2 and as quick to its first frame (bench/README.md).
+# -Oz: the smallest code; the page waits on its download and start, not on running it.
 set(KELLABY_WEB_OPT "-Oz" CACHE STRING "Optimisation of the page's code (-Oz, -O2, …)")
 set(CMAKE_CXX_FLAGS_RELEASE "${KELLABY_WEB_OPT} -DNDEBUG")
 target_compile_definitions(kb_frame PUBLIC KELLABY_ASSETS_DIR="/assets")
