@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/game.h"
+#include "toolkit/alert_panel.h"
 
 namespace kb {
 
@@ -313,7 +314,9 @@ void TextBox::focus() {
     std::weak_ptr<Node> self = weak_from_this();
     keyListener_ = game_.stage().addKeyListener(self, [self](const KeyEvent& e) {
         auto box = std::static_pointer_cast<TextBox>(self.lock());
-        return box && box->handleKey(e);
+        // An alert over the box is answered first; its keys go on to it.
+        if (!box || shownAlertPanel(box->game_)) return false;
+        return box->handleKey(e);
     });
     restartBlink();
     placeCaret();

@@ -7,6 +7,7 @@
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "toolkit/alert_panel.h"
 #include "toolkit/toolkit_fixture.h"
 
 namespace kb {
@@ -206,6 +207,20 @@ TEST_F(TextBoxTest, WrapsAtItsWidthAndKeepsTheCaretInView) {
     Node* group = test::ToolkitTest::findIn(*box, "textbox.rows");
     for (const auto& c : group->children()) drawn += c->name == "textbox.char";
     EXPECT_LT(drawn, utf8Length(box->text()) / 2);
+}
+
+TEST_F(TextBoxTest, AnAlertOverTheBoxTakesTheKeys) {
+    auto box = make("Hi");
+    box->focus();
+    AlertRequest alert;
+    alert.title = "Rate us";
+    alert.buttons = {"OK"};
+    ASSERT_TRUE(presentAlert(game(), &alert));
+    type("x");
+    EXPECT_EQ(box->text(), "Hi") << "typing meant for the alert does not reach the box below";
+    presentAlert(game(), nullptr);
+    type("!");
+    EXPECT_EQ(box->text(), "Hi!");
 }
 
 TEST_F(TextBoxTest, ATapPutsTheCaretAtTheTouchedCharacter) {
