@@ -1,17 +1,23 @@
 // One player's social session from start to end, headless through the game binary: log in from
 // the main menu, solve the first level, share the progress and get its reward once, look at the
-// friends' scores, and log out in the settings.
+// friends' scores with their pictures, and log out in the settings.
+
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "helpers/headless_game.h"
+#include "helpers/loopback_server.h"
 #include "helpers/play_script.h"
 #include "helpers/run_binary.h"
 #include "platform/atomic_file.h"
@@ -63,6 +69,28 @@ std::vector<std::string> menuButtons(const std::string& tree) {
     return names;
 }
 
+// Feeds `script` to `binary` line by line through a pipe, as a driver at a terminal would; a
+// line "# pause MS" (a comment to the game) makes the driver wait MS milliseconds of real time
+// first, so real downloads move on between the virtual frames. Output goes to `log`. Returns the
+// exit status, or -1.
+int runPaced(const std::string& binary, const std::string& args, const std::string& script,
+             const fs::path& log, const std::string& prefix) {
+    const std::string cmd = prefix + " " + std::string(KELLABY_BIN_DIR) + "/" + binary + " " +
+                            args + " > '" + log.string() + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "w");
+    if (!p) return -1;
+    for (const auto& line : linesOf(script)) {
+        if (line.rfind("# pause ", 0) == 0) {
+            std::fflush(p);
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(8))));
+            continue;
+        }
+        std::fputs((line + "\n").c_str(), p);
+    }
+    const int rc = pclose(p);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
 std::string valueIn(const std::string& state, const std::string& name) {
     for (const auto& line : linesOf(state))
         if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
@@ -74,6 +102,17 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     const fs::path out = dir.path() / "out";
     fs::create_directories(out);
     auto file = [&](const std::string& name) { return (out / name).string(); };
+    // The friends' pictures come from a Graph host of our own on 127.0.0.1.
+    testing::LoopbackServer<> pictures;
+    const std::string jpeg =
+        readWholeFile(fs::path(KELLABY_ASSETS_DIR) / "content/arcade/arcade_key_1.jpg")
+            .value_or("");
+    ASSERT_FALSE(jpeg.empty());
+    pictures.server.Get(R"(/(\d+)/picture)",
+                        [&jpeg](const httplib::Request&, httplib::Response& res) {
+                            res.set_content(jpeg, "image/jpeg");
+                        });
+    ASSERT_TRUE(pictures.start());
 
     std::ostringstream s;
     s << "wait 1500\ntree " << file("menu-before.txt") << "\n";
@@ -99,7 +138,14 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     s << "state " << file("after-share.txt") << "\n";
     s << kTapShare << "\nwait 1200\n";
     s << "state " << file("after-more-taps.txt") << "\n";
-    s << kTapFriends << "\nwait 3000\ntree " << file("friends.txt") << "\n";
+    // The friends' scores, once every picture has come.
+    s << "social answer 100000000000017/scores "
+      << R"({"data":[{"score":16,"user":{"id":"10001","name":"Test Player"}},)"
+      << R"({"score":40,"user":{"id":"20002","name":"Bo Friend"}}]})"
+      << "\n";
+    s << kTapFriends << "\n";
+    for (int i = 0; i < 40; ++i) s << "wait 16\n# pause 20\n";
+    s << "wait 500\ntree " << file("friends.txt") << "\n";
     s << kTapClose << "\nwait 700\n";
     s << kTapBack << "\nwait 700\n" << kTapSettings << "\nwait 700\n";
     s << kTapLogOut << "\nwait 700\n" << kTapClose << "\nwait 700\n";
@@ -108,13 +154,13 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     const std::string args = "--headless --script - --data-dir '" + (dir.path() / "data").string() +
                              "' --requests-out '" + file("requests.tsv") + "' --events-out '" +
                              file("events.tsv") + "'";
-    const auto run = test::runBinary("kellaby-dev", args, s.str(), dir.path(),
-                                     "env KELLABY_FB_APP_TOKEN=APP-TOKEN-session");
-    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path log = dir.path() / "log.txt";
+    const int status = runPaced("kellaby-dev", args, s.str(), log,
+                                "env KELLABY_FB_APP_TOKEN=APP-TOKEN-session "
+                                "KELLABY_SETTING_socialGraphBase=" +
+                                    pictures.url(""));
+    ASSERT_EQ(status, 0) << readWholeFile(log).value_or("");
     const std::string requests = readWholeFile(file("requests.tsv")).value_or("");
-    // The win panel's friends' button opened the friends' scores over the puzzle.
-    EXPECT_NE(readWholeFile(file("friends.txt")).value_or("").find("name=\"friendsscores\""),
-              std::string::npos);
     const std::string events = readWholeFile(file("events.tsv")).value_or("");
 
     // Logged in, the main menu is rebuilt without its Facebook button.
@@ -148,6 +194,17 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     ASSERT_FALSE(reveals("before-share.txt").empty());
     EXPECT_EQ(std::stoi(reveals("after-share.txt")), std::stoi(reveals("before-share.txt")) + 1);
     EXPECT_EQ(reveals("after-more-taps.txt"), reveals("after-share.txt"));
+
+    // The friends' scores show both rows, each with the picture fetched for it.
+    const std::string friends = readWholeFile(file("friends.txt")).value_or("");
+    for (const std::string id : {"10001", "20002"}) {
+        const fs::path picture = dir.path() / "data" / "tmp" / (id + ".jpg");
+        EXPECT_EQ(readWholeFile(picture), jpeg) << id;
+        EXPECT_NE(friends.find("file=\"" + picture.string() + "\""), std::string::npos)
+            << id << "\n"
+            << friends;
+    }
+    EXPECT_NE(friends.find("text=\"Bo Friend\""), std::string::npos) << friends;
 
     // Logged out in the settings: the menu offers the Facebook button again.
     EXPECT_EQ(countLines(events, "\tfb_logout_settings"), 1u) << events;
