@@ -1,6 +1,6 @@
 // One player's social session from start to end, headless through the game binary: log in from
-// the main menu, solve the first level, share the progress and get its reward once, look at the
-// friends' scores with their pictures, and log out in the settings.
+// the main menu, solve the first level, share the progress through the post dialog and get its
+// reward once, look at the friends' scores with their pictures, and log out in the settings.
 
 #include <sys/wait.h>
 
