@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/online_bonus.h"
 #include "engine/node.h"
 
 namespace kb {
@@ -24,9 +25,17 @@ struct FeatureHooks {
     std::function<void(Game&)> displayPromo;
     std::function<void(Game&)> showPromoAlert;
     std::function<void(Game&, int every)> offerRating;
+    // Takes the player to the store's rating page; `source` names the caller ("hintmenu").
+    std::function<void(Game&, const std::string& source)> rateTheApp;
     std::function<void(Game&)> checkOnlineBonusCoins;
     // The online bonus configuration's count of open bonus actions (a number or a short text).
     std::function<std::optional<std::string>(Game&)> bonusActionsAvailable;
+    // Clears that count (a bonus action has just paid), so no badge shows until the next
+    // accepted document sets it again.
+    std::function<void(Game&)> clearBonusActionsAvailable;
+    // The online bonus configuration in force, decoded for the hints menu; nothing (or an
+    // empty hook) while no document is in force.
+    std::function<std::optional<OnlineBonus>(Game&)> onlineBonus;
     // The more-games carousel container for the main menu.
     std::function<NodePtr(Game&)> createCarousel;
 };

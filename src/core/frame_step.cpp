@@ -16,6 +16,7 @@ bool step(Game& game, double dtMs) {
     if (game.services.http) game.services.http->poll();
     if (game.services.social) game.services.social->poll();
     if (game.services.composers) game.services.composers->poll();
+    if (game.services.videoAds) game.services.videoAds->poll();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
     // The frame is on screen: now decode the pictures it showed only as blanks (windowed
@@ -39,7 +40,8 @@ double idleMs(Game& game) {
     // An answer on its way is only seen by a step's poll: look once a frame until it is in.
     if ((game.services.http && game.services.http->pendingCount() > 0) ||
         (game.services.social && game.services.social->busy()) ||
-        (game.services.composers && game.services.composers->busy()))
+        (game.services.composers && game.services.composers->busy()) ||
+        (game.services.videoAds && game.services.videoAds->busy()))
         idle = std::min(idle, 1000.0 / 60.0);
     return idle;
 }

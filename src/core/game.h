@@ -17,6 +17,7 @@
 #include "platform/http_client.h"
 #include "platform/social_network.h"
 #include "platform/system_services.h"
+#include "platform/video_ads.h"
 
 namespace kb {
 
@@ -36,6 +37,7 @@ struct Services {
     std::shared_ptr<HttpClient> http;       // polled once a frame by step()
     std::shared_ptr<SocialNetwork> social;  // polled once a frame by step()
     std::shared_ptr<Composers> composers;   // tweet and text message; polled by step()
+    std::shared_ptr<VideoAds> videoAds;     // rewarded videos; polled by step()
     DeviceSwitches switches;
 };
 

@@ -28,9 +28,6 @@ void loadPushRegistration(Game& game) {
 void loadOnlineBonus(Game& game) {
     seam(game, "online bonus configuration");
 }
-void loadHintsMenu(Game& game) {
-    seam(game, "hints menu");
-}
 void loadNotifications(Game& game) {
     seam(game, "notifications");
 }
@@ -106,7 +103,6 @@ std::optional<std::string> bonusActionsAvailable(Game& game) {
 }
 
 void showBuyMenu(Game& game, const std::string& source) {
-    seam(game, "showBuyMenu " + source);
     showCoinsAlert(game, source);
 }
 NodePtr createCarousel(Game& game) {

@@ -22,7 +22,6 @@ void loadPromotions(Game& game);
 void loadAlertPromotions(Game& game);
 void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
-void loadHintsMenu(Game& game);
 void loadNotifications(Game& game);
 
 // Engagement checks.

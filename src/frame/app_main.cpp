@@ -304,6 +304,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     } else {
         game->services.composers = createDesktopComposers(*game->services.urls);
     }
+    // The desktop has no ad network; headless scripts decide what the video service reports.
+    if (headless)
+        game->services.videoAds = std::make_shared<ScriptedVideoAds>();
+    else
+        game->services.videoAds = createDesktopVideoAds();
     game->services.analytics = createFileAnalytics(
         releaseBuild ? (game->paths.documents / "events.log").string() : std::string());
 

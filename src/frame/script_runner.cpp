@@ -16,6 +16,7 @@
 #include "platform/composers.h"
 #include "platform/social_network.h"
 #include "social/post_dialog.h"
+#include "platform/video_ads.h"
 #include "storage/player_store.h"
 
 namespace kb {
@@ -36,6 +37,8 @@ const char* scriptHelp() {
            "  composer twitter|sms unavailable|available   later composers cannot / can show\n"
            "  post-dialog post|cancel  press a button of the open post dialog (type with text,\n"
            "                           key backspace, key return; key escape closes it)\n"
+           "  video ready              the next video request finds a video, which starts\n"
+           "  video viewed|ended|error the playing video was seen / ended / broke off\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -199,6 +202,29 @@ void runComposerCommand(Game& game, const std::vector<std::string>& w) {
     }
 }
 
+// The scripted video-ad service: a video becomes ready, or the playing one is seen, ends or
+// breaks off.
+void runVideoCommand(Game& game, const std::vector<std::string>& w) {
+    auto* fake = dynamic_cast<ScriptedVideoAds*>(game.services.videoAds.get());
+    if (!fake) throw Bad{"this run has no scripted video service"};
+    arity(w, 1);
+    const std::string& what = w[1];
+    if (what == "ready") {
+        fake->ready();
+        return;
+    }
+    bool sent = false;
+    if (what == "viewed")
+        sent = fake->viewed();
+    else if (what == "ended")
+        sent = fake->ended();
+    else if (what == "error")
+        sent = fake->error();
+    else
+        throw Bad{"unknown video event '" + what + "'"};
+    if (!sent) throw Bad{"no video is playing"};
+}
+
 bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
          const ScriptOutput& output) {
     const std::string& c = w[0];
@@ -286,6 +312,9 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
         advanceVirtual(game, 0);
     } else if (c == "composer") {
         runComposerCommand(game, w);
+        advanceVirtual(game, 0);
+    } else if (c == "video") {
+        runVideoCommand(game, w);
         advanceVirtual(game, 0);
     } else if (c == "quit") {
         return false;

@@ -6,6 +6,7 @@
 #include "core/seams.h"
 #include "frame/launch_splash.h"
 #include "frame/store_setup.h"
+#include "menus/hints_menu.h"
 #include "menus/language_choice.h"
 #include "menus/main_group.h"
 #include "menus/main_menu.h"

@@ -17,6 +17,7 @@
 #include "menus/main_group.h"
 #include "platform/composers.h"
 #include "platform/social_network.h"
+#include "platform/video_ads.h"
 
 namespace kb::test {
 
@@ -77,6 +78,8 @@ class HeadlessGame {
         g.services.social = social_;
         composers_ = std::make_shared<ScriptedComposers>();
         g.services.composers = composers_;
+        videoAds_ = std::make_shared<ScriptedVideoAds>();
+        g.services.videoAds = videoAds_;
         if (o.start) startGame(g);
     }
     ~HeadlessGame() {
@@ -88,6 +91,7 @@ class HeadlessGame {
     RecordingAudio& sounds() { return *rt_->recordingAudio(); }
     ScriptedSocialNetwork& social() { return *social_; }
     ScriptedComposers& composers() { return *composers_; }
+    ScriptedVideoAds& videoAds() { return *videoAds_; }
     const std::filesystem::path& documents() const { return game_->paths.documents; }
     // Advances the virtual clock in 1/60 s frames.
     void wait(double ms) { advanceVirtual(*game_, ms); }
@@ -109,6 +113,7 @@ class HeadlessGame {
     TempDir dir_;
     std::shared_ptr<ScriptedSocialNetwork> social_;
     std::shared_ptr<ScriptedComposers> composers_;
+    std::shared_ptr<ScriptedVideoAds> videoAds_;
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<Game> game_;
 };

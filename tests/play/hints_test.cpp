@@ -5,6 +5,7 @@
 
 #include "content/lang.h"
 #include "helpers/play_fixture.h"
+#include "play/top_bar.h"
 #include "storage/log_capture.h"
 
 namespace kb::test {
@@ -200,9 +201,12 @@ TEST_F(HintsTest, EmptyStockShowsBuyMoreAndOpensTheHintsMenu) {
     EXPECT_EQ(countSize(reveal()), 18);
     EXPECT_LE(headless().find("hintcount")->width(), 50 + 1e-9);
     tapNode(reveal());
-    tapNode(bomb());
     EXPECT_TRUE(log.contains("showCoinsAlert revealhint"));
+    EXPECT_TRUE(game().options.coinsAlertShown);
+    closeOpenOverlays(game());
+    tapNode(bomb());
     EXPECT_TRUE(log.contains("showCoinsAlert bombhint"));
+    EXPECT_TRUE(game().options.coinsAlertShown);
     EXPECT_EQ(countEvent("hint_reveal"), 0u);
     EXPECT_EQ(rowText(), "_____");
     EXPECT_EQ(db().getReveals(), 0);
@@ -212,9 +216,11 @@ TEST_F(HintsTest, SideButtonsOpenTheHintsMenuWithTheirType) {
     kb::testing::LogCapture log;
     show("apple");
     tapNode(*headless().find("sidebutton_shop"));
-    tapNode(*headless().find("sidebutton_free"));
-    tapNode(*headless().find("sidebutton_free"));
     EXPECT_TRUE(log.contains("showCoinsAlert gamescreen_shop"));
+    closeOpenOverlays(game());
+    tapNode(*headless().find("sidebutton_free"));
+    closeOpenOverlays(game());
+    tapNode(*headless().find("sidebutton_free"));
     EXPECT_TRUE(log.contains("showCoinsAlert gamescreen_free"));
     EXPECT_EQ(countSound("pop_effect"), 3u);
 }
