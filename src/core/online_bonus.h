@@ -19,7 +19,7 @@ struct Options;
 struct OnlineBonus {
     // The action lists by their document key: "bonusActions" and the more specific
     // "bonusActions_<game code>_<language>", "bonusActions_<game code>", "bonusActions_<language>".
-    // Lists whose entries are not all text are left out by the decoder.
+    // Entries that are not text are skipped by the decoder.
     std::map<std::string, std::vector<std::string>> actionLists;
     // bonusActionsValuesReveals: action → reveals shown and granted. Only whole numbers from 1 to
     // 1000 are kept; the decoder drops the others, so a bad value falls back to the local one.

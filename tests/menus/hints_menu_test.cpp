@@ -414,6 +414,26 @@ TEST_F(HintsMenuTest, GrantClearsTheOnlineCountOnce) {
     EXPECT_EQ(cleared, 1);
 }
 
+TEST_F(HintsMenuTest, APaidRewardClearsTheBadgeAndRefreshesTheRevealButton) {
+    std::optional<std::string> count = "3";
+    game.features.bonusActionsAvailable = [&](Game&) { return count; };
+    game.features.clearBonusActionsAvailable = [&](Game&) { count.reset(); };
+    ASSERT_TRUE(test::tapNamed(g, "mainmenu.play"));
+    g.wait(1500);
+    ASSERT_NE(findShown(g, "pingcircle"), nullptr);
+    Node* reveal = findShown(g, "hint_reveal");
+    ASSERT_NE(reveal, nullptr);
+    const std::string shown = textOf(findIn(*reveal, "hintcount"));
+    ASSERT_TRUE(test::tapNamed(g, "sidebutton_free"));
+    g.wait(300);
+    press("newsletter");
+    EXPECT_EQ(findShown(g, "pingcircle"), nullptr);
+    EXPECT_FALSE(count.has_value());
+    g.wait(1100);
+    EXPECT_EQ(textOf(findIn(*findShown(g, "hint_reveal"), "hintcount")),
+              std::to_string(std::stoi(shown) + 1));
+}
+
 // The rewarded video, through the scripted video service.
 struct VideoTest : HintsMenuTest {
     void SetUp() override {
