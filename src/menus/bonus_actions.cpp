@@ -192,7 +192,7 @@ void BonusActions::openLink(const std::string& action) {
     } else if (action == "twitterfollow") {
         open(t.twitterFollowLink);
     } else if (action == "fblike") {
-        openAppLinkOrWeb("fb://profile/" + t.fbPageId, t.fbLikeLink);
+        openAppLinkOrWeb(facebookProfileAppLink(t.fbPageId), t.fbLikeLink);
     } else if (action == "instagramfollow") {
         openAppLinkOrWeb("instagram://user?username=" + t.instagramUsername, t.instagramFollowLink);
     } else {
@@ -205,7 +205,8 @@ void BonusActions::openLink(const std::string& action) {
 void BonusActions::openAppLinkOrWeb(const std::string& appLink, const std::string& webLink) {
     Game& game = game_;
     if (!game.services.urls) return;
-    if (game.services.urls->openURL(appLink)) return;
+    // An id the app link cannot carry gives no app link: straight to the web.
+    if (!appLink.empty() && game.services.urls->openURL(appLink)) return;
     if (!game.services.urls->openURL(webLink)) game.print("bonus action: cannot open " + webLink);
 }
 

@@ -272,31 +272,20 @@ TEST_F(HintsMenuTest, TextMessagePaysAsSoonAsTheComposerShowsAndNothingWithoutOn
     }
 }
 
-// Opens everything as asked and reports app links refused, as the desktop does.
-class AppLinksRefused : public UrlOpener {
-  public:
-    bool refuseApps = true;
-    bool openURL(const std::string& url) override {
-        opened.push_back(url);
-        return !(refuseApps && url.find("://") != std::string::npos && !url.starts_with("http"));
-    }
-};
-
 TEST_F(HintsMenuTest, PageLinksTryTheAppFirstAndTheWebWhenItWillNotOpen) {
-    auto opener = std::make_unique<AppLinksRefused>();
-    AppLinksRefused* urls = opener.get();
-    game.services.urls = std::move(opener);
+    auto* urls = dynamic_cast<RecordingUrlOpener*>(game.services.urls.get());
+    ASSERT_NE(urls, nullptr);
     const auto& t = game.options.tables();
+    ASSERT_FALSE(facebookProfileAppLink(t.fbPageId).empty());
     struct Case {
         std::string action;
         bool appOpens;
         std::vector<std::string> opened;
     } cases[] = {
-        {"fblike", false, {"fb://profile/" + t.fbPageId, t.fbLikeLink}},
+        {"fblike", false, {t.fbLikeLink}},
         {"fblike", true, {"fb://profile/" + t.fbPageId}},
-        {"instagramfollow",
-         false,
-         {"instagram://user?username=" + t.instagramUsername, t.instagramFollowLink}},
+        {"instagramfollow", false, {t.instagramFollowLink}},
+        {"instagramfollow", true, {"instagram://user?username=" + t.instagramUsername}},
         {"twitterfollow", false, {t.twitterFollowLink}},
         {"moreapps", false, {t.moreAppsLink}},
         {"downloadapp", false, {t.tryNewAppLink}},
@@ -304,7 +293,7 @@ TEST_F(HintsMenuTest, PageLinksTryTheAppFirstAndTheWebWhenItWillNotOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action + (c.appOpens ? " (app opens)" : ""));
-        urls->refuseApps = !c.appOpens;
+        urls->appLinksOpen = c.appOpens;
         urls->opened.clear();
         game.db->lock("bonus_" + c.action);
         const int64_t before = reveals();
