@@ -15,8 +15,8 @@
 #include "platform/atomic_file.h"
 #include "platform/composers.h"
 #include "platform/social_network.h"
-#include "social/post_dialog.h"
 #include "platform/video_ads.h"
+#include "social/post_dialog.h"
 #include "storage/player_store.h"
 
 namespace kb {
