@@ -38,6 +38,8 @@ struct FeatureHooks {
     std::function<std::optional<OnlineBonus>(Game&)> onlineBonus;
     // The more-games carousel container for the main menu.
     std::function<NodePtr(Game&)> createCarousel;
+    // After a long suspension the carousel checks its document again.
+    std::function<void(Game&)> refreshCarousel;
 };
 
 }  // namespace kb

@@ -10,9 +10,6 @@ void seam(Game& game, const std::string& what) {
 }
 }  // namespace
 
-void loadMoreGamesCarousel(Game& game) {
-    seam(game, "more-games carousel");
-}
 void loadRatingPrompt(Game& game) {
     seam(game, "rating prompt");
 }

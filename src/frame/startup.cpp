@@ -12,6 +12,7 @@
 #include "menus/main_menu.h"
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
+#include "promo/carousel.h"
 #include "social/fb_helper.h"
 #include "social/friends_scores.h"
 #include "social/sharing.h"
@@ -178,6 +179,7 @@ void onSystemEvent(Game& game, const std::string& type) {
         if (o.hasSuspendedTime && o.wasSuspendedTime > o.tables().neededSuspensionTime) {
             displayPromo(game);
             showPromoAlert(game);
+            if (game.features.refreshCarousel) game.features.refreshCarousel(game);
             Scheduler& timer = game.stage().scheduler();
             timer.after(100, [&game] { offerRating(game, 7); });
             timer.after(2000, [&game] { game.options.pushItWasSuspended = false; });

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "promo/carousel_fields.h"
+
 namespace kb {
 
 // Each feature's field check, so the tool reports what the feature itself would ignore.
@@ -10,7 +12,7 @@ std::vector<RemoteDocumentKind> remoteDocumentKinds() {
         {"promotions", &promotionsRemote(), nullptr},
         {"alerts", &alertPromotionsRemote(), nullptr},
         {"bonus", &onlineBonusRemote(), nullptr},
-        {"carousel", &carouselRemote(), nullptr},
+        {"carousel", &carouselRemote(), carouselDocumentIssues},
     };
 }
 
