@@ -53,6 +53,9 @@ class Resources {
 
     // Whether an image file can be decoded (no texture is kept).
     bool imageExists(const std::string& path);
+    // Forgets the cached image of `path`, so the next image() reads the file again: for a
+    // download that replaced the file under the same name. Nodes showing the old picture keep it.
+    void forgetImage(const std::string& path) { images_.erase(path); }
     // The rasterised text, cached by (text, font, size, wrap width, alignment, outline). White
     // glyphs: colour comes from the node's tint. Empty text gives a texture-less 0-width result.
     // An outline of `outline` points grows every glyph into one solid silhouette that much
