@@ -1,0 +1,252 @@
+#include "promo/promotions.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/game.h"
+#include "platform/atomic_file.h"
+#include "promo/promo_screen.h"
+#include "toolkit/analytics.h"
+#include "toolkit/json_files.h"
+
+namespace kb {
+
+namespace {
+
+constexpr const char* kCacheFile = "pc.cfg";
+
+bool isNoPromotion(const std::optional<std::string>& id) {
+    return !id || *id == "none" || *id == "hide";
+}
+
+void saturatingIncrement(long long& n) {
+    if (n < std::numeric_limits<long long>::max()) ++n;
+}
+
+}  // namespace
+
+std::filesystem::path promoImagePath(const Game& game) {
+    return game.paths.documents / "p.png";
+}
+
+bool Promotions::promoImageIsShown() const {
+    return std::any_of(layers_.begin(), layers_.end(), [](const NodeRef& r) {
+        auto l = r.lock();
+        return l && !l->isRemoved();
+    });
+}
+
+void Promotions::track(const std::string& action, const std::string& category) {
+    trackEvent(game_, action, category);
+}
+
+std::string Promotions::gameCode() const {
+    return game_.options.tables().quorvelID;
+}
+
+const promo::Json* Promotions::recordFor(const promo::Json& doc, const std::string& id) const {
+    const promo::Json* promotions = promo::objectField(doc, "promotions");
+    return promotions ? promo::objectField(*promotions, id) : nullptr;
+}
+
+std::optional<long long> Promotions::frequencyOf(const promo::Json& record) const {
+    return promo::wholeNumberField(record, "frequency", 1, promo::kFrequencyMax);
+}
+
+long long Promotions::campaignFrequency(const promo::Json& doc, const std::string& campaign) const {
+    const promo::Json* f = promo::objectField(doc, "campaignfrequency");
+    if (!f) return promo::kCampaignFrequencyDefault;
+    return promo::wholeNumberField(*f, campaign, 1, promo::kFrequencyMax)
+        .value_or(promo::kCampaignFrequencyDefault);
+}
+
+std::optional<std::vector<std::string>> Promotions::campaignList(
+    const promo::Json& doc, const std::string& campaign) const {
+    const promo::Json* campaigns = promo::objectField(doc, "campaigns");
+    if (!campaigns) return std::nullopt;
+    auto it = campaigns->find(campaign);
+    if (it == campaigns->end() || !it->is_array()) return std::nullopt;
+    // Entries that are not texts are skipped, so the others keep their turns.
+    std::vector<std::string> ids;
+    for (const auto& v : *it)
+        if (v.is_string()) ids.push_back(v.get<std::string>());
+    return ids;
+}
+
+void Promotions::writeCache(const std::string& rawBody) {
+    if (!writeFileAtomically(game_.paths.documents / kCacheFile, rawBody))
+        track("errorhandlingfile", "moreappsdebug");
+}
+
+void Promotions::onNewDocument(const promo::Json& doc, const std::string& rawBody) {
+    const std::string code = gameCode(), language = game_.language;
+    const promo::Json* campaignPairs = promo::objectField(doc, "campaignpairs");
+    auto campaign =
+        campaignPairs ? promo::lookupEntry(*campaignPairs, code, language) : std::nullopt;
+    if (campaign) {
+        state_ = {};
+        state_.array = doc;
+        state_.campaign = campaign;
+        state_.frequency = campaignFrequency(doc, *campaign);
+        state_.currentCampaignRound = 1;
+        state_.currentRound = *state_.frequency;
+        writeCache(rawBody);
+        track("campaignsaved", "promoalertdebug");
+        state_.theCampaign = campaignList(doc, *campaign);
+        if (!state_.theCampaign) {
+            track("noarrayforcampaign", "promoalertdebug");
+            return;
+        }
+        // The counter equals the frequency, so this shows the campaign's first promotion.
+        repeatCheck();
+        return;
+    }
+
+    const promo::Json* pairs = promo::objectField(doc, "promopairs");
+    auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+    if (isNoPromotion(current)) {
+        track("cancel_currentisHide");
+        return;
+    }
+    const promo::Json* record = recordFor(doc, *current);
+    if (!record) {
+        track("cancel_noimagespecified");
+        return;
+    }
+    if (auto frequency = frequencyOf(*record)) {
+        state_ = {};
+        state_.array = doc;
+        state_.current = current;
+        state_.frequency = frequency;
+        state_.currentRound = *frequency;
+        state_.currentCampaignRound = 1;
+        writeCache(rawBody);
+        track("frequencyexists", "promoalertdebug");
+    }
+    if (promo::textField(*record, "displayfor") == "free") return;
+    // The show after a fetch does not advance the counter.
+    downloadAndShow(*record, nullptr);
+}
+
+void Promotions::repeatCheck() {
+    if (promoImageIsShown()) return;
+    const std::string code = gameCode(), language = game_.language;
+    if (state_.array && state_.frequency) {
+        if (state_.currentRound % *state_.frequency == 0) {
+            if (state_.campaign) {
+                campaignStep();
+            } else {
+                // Selected again with the language of this moment; the picture is whatever
+                // "p.png" holds.
+                const promo::Json* pairs = promo::objectField(*state_.array, "promopairs");
+                auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+                const promo::Json* record =
+                    isNoPromotion(current) ? nullptr : recordFor(*state_.array, *current);
+                if (record) show(*record, "general");
+            }
+        }
+        saturatingIncrement(state_.currentRound);
+        return;
+    }
+
+    // The first check of a run that finds no new document rebuilds the state from the cache.
+    auto text = readWholeFile(game_.paths.documents / kCacheFile);
+    if (!text) return;
+    auto cached = getJson(game_, *text, true);
+    if (!cached || !cached->is_object()) return;
+    const promo::Json* pairs = promo::objectField(*cached, "promopairs");
+    auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+    const promo::Json* record = isNoPromotion(current) ? nullptr : recordFor(*cached, *current);
+    if (!record) return;
+    auto frequency = frequencyOf(*record);
+    if (!frequency) return;
+    state_ = {};
+    state_.array = *cached;
+    state_.frequency = frequency;
+    state_.currentRound = 1;
+    state_.current = current;
+    const promo::Json* campaignPairs = promo::objectField(*cached, "campaignpairs");
+    state_.campaign =
+        campaignPairs ? promo::lookupEntry(*campaignPairs, code, language) : std::nullopt;
+    if (state_.campaign) {
+        state_.frequency = campaignFrequency(*cached, *state_.campaign);
+        state_.theCampaign = campaignList(*cached, *state_.campaign);
+        if (state_.theCampaign) campaignStep();
+    } else {
+        const promo::Json* shownRecord = recordFor(*state_.array, *current);
+        show(*shownRecord, promo::textField(*shownRecord, "current").value_or("general"));
+    }
+    saturatingIncrement(state_.currentRound);
+}
+
+void Promotions::campaignStep() {
+    if (!state_.currentCampaignRound) state_.currentCampaignRound = 1;
+    const int position = *state_.currentCampaignRound;
+    const std::vector<std::string>& ids = *state_.theCampaign;
+    const promo::Json* record =
+        position >= 1 && position <= static_cast<int>(ids.size())
+            ? recordFor(*state_.array, ids[static_cast<size_t>(position - 1)])
+            : nullptr;
+    if (!record) {
+        track("cancel_noimagespecified");
+        return;
+    }
+    std::weak_ptr<Promotions> self = weak_from_this();
+    const size_t length = ids.size();
+    // The position moves only after a show; a failed download keeps it for the next turn.
+    downloadAndShow(*record, [self, position, length] {
+        auto p = self.lock();
+        if (!p || !p->state_.theCampaign) return;
+        p->state_.currentCampaignRound = position >= static_cast<int>(length) ? 1 : position + 1;
+    });
+}
+
+void Promotions::downloadAndShow(const promo::Json& record, std::function<void()> shown) {
+    auto url = promo::localisedText(record, "image", game_.language);
+    if (!url || !game_.services.http ||
+        !(url->rfind("https://", 0) == 0 || url->rfind("http://", 0) == 0)) {
+        game_.print("promo: no picture to download (" + url.value_or("none named") + ")");
+        track("imagedownload_failed");
+        return;
+    }
+    HttpRequest request;
+    request.url = *url;
+    request.downloadTo = promoImagePath(game_);
+    request.maxBodyBytes = kPictureBodyLimit;
+    Game* g = &game_;
+    // Only a picture that decodes may replace the one that is there.
+    request.acceptDownload = [g](const std::filesystem::path& file) {
+        return g->res().imageExists(file.string());
+    };
+    std::weak_ptr<Promotions> self = weak_from_this();
+    promo::Json kept = record;
+    HttpCall call =
+        game_.services.http->send(std::move(request), [self, kept, shown](const HttpResponse& r) {
+            auto p = self.lock();
+            if (!p) return;
+            if (!r.ok || r.status < 200 || r.status > 299) {
+                p->game_.print("promo: picture download failed: " + r.error);
+                p->track("imagedownload_failed");
+                return;
+            }
+            p->show(kept, promo::textField(kept, "current").value_or("general"));
+            if (shown) shown();
+        });
+    // Answers that arrive after their request finished need no holder any more.
+    std::erase_if(downloads_, [](const HttpCall& c) { return !c.pending(); });
+    downloads_.push_back(std::move(call));
+}
+
+void Promotions::show(const promo::Json& record, const std::string& id) {
+    auto s = promoShowFor(game_, record, id, promoImagePath(game_));
+    if (!s) return;
+    NodeRef layer = showPromotion(game_, *s);
+    if (layer.expired()) return;
+    std::erase_if(layers_, [](const NodeRef& r) {
+        auto l = r.lock();
+        return !l || l->isRemoved();
+    });
+    layers_.push_back(layer);
+}
+
+}  // namespace kb
