@@ -10,9 +10,6 @@ void seam(Game& game, const std::string& what) {
 }
 }  // namespace
 
-void loadRatingPrompt(Game& game) {
-    seam(game, "rating prompt");
-}
 void loadPromotions(Game& game) {
     seam(game, "remote configuration and promotions");
 }

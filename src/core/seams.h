@@ -16,7 +16,6 @@ namespace kb {
 struct Game;
 
 // Module loading during start-up, in start-up order.
-void loadRatingPrompt(Game& game);
 void loadPromotions(Game& game);
 void loadAlertPromotions(Game& game);
 void loadPushRegistration(Game& game);

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
 #include "promo/carousel.h"
+#include "promo/promo_load.h"
 #include "social/fb_helper.h"
 #include "social/friends_scores.h"
 #include "social/sharing.h"

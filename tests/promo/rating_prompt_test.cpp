@@ -1,0 +1,155 @@
+#include "promo/rating_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "helpers/headless_game.h"
+#include "platform/atomic_file.h"
+
+namespace kb::test {
+namespace {
+
+class RatingPromptTest : public ::testing::Test {
+  protected:
+    Game& game() { return hg.game(); }
+    std::filesystem::path counterFile() { return hg.documents() / "r.cfg"; }
+    std::string counterText() { return readWholeFile(counterFile()).value_or("<none>"); }
+    Node* prompt() { return hg.find("rateprompt"); }
+    // Answers the open prompt by tapping its button, once its fall-in has ended.
+    void answer(const std::string& which) {
+        hg.wait(800);
+        Node* b = hg.find("rateprompt." + which);
+        ASSERT_NE(b, nullptr) << which;
+        Rect r = b->contentBounds();
+        hg.tap(r.x + r.w / 2, r.y + r.h / 2);
+        ASSERT_EQ(prompt(), nullptr) << "the answer " << which << " removes the prompt";
+    }
+    long count(const std::string& event) {
+        const auto& e = game().services.analytics->events;
+        return std::count(e.begin(), e.end(), event);
+    }
+    // Calls offerRating(every) `calls` times, answering each prompt with `reply`; returns the
+    // calls (1-based) that showed it.
+    std::vector<int> moments(RatingPrompt& rp, int every, int calls, const std::string& reply) {
+        std::vector<int> shown;
+        for (int i = 1; i <= calls; ++i) {
+            rp.offerRating(every);
+            if (prompt()) {
+                shown.push_back(i);
+                answer(reply);
+            }
+        }
+        return shown;
+    }
+
+    HeadlessGame hg;
+    std::shared_ptr<RatingPrompt> rp = std::make_shared<RatingPrompt>(hg.game());
+};
+
+TEST_F(RatingPromptTest, ThePromptComesAtEveryNthQualifyingMomentWhileTheAnswerIsNotNow) {
+    struct Row {
+        std::string file;  // "": no file
+        int every;
+        int calls;
+        std::vector<int> shown;
+        std::string after;
+    };
+    const std::vector<Row> rows = {
+        {"", 7, 21, {7, 14, 21}, "21"},
+        {"5", 7, 10, {2, 9}, "15"},
+        {"", 3, 7, {3, 6}, "7"},
+        // A period below one would divide by zero: the default of 10 stands in.
+        {"", 0, 10, {10}, "10"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("file '" + row.file + "' every " + std::to_string(row.every));
+        std::filesystem::remove(counterFile());
+        if (!row.file.empty()) {
+            ASSERT_TRUE(writeFileAtomically(counterFile(), row.file));
+        }
+        rp = std::make_shared<RatingPrompt>(game());
+        EXPECT_EQ(moments(*rp, row.every, row.calls, "no"), row.shown);
+        EXPECT_EQ(counterText(), row.after);
+    }
+    EXPECT_EQ(count("promo_rate_display"), 8);
+    EXPECT_EQ(count("promo_rate_no"), 8);
+}
+
+TEST_F(RatingPromptTest, ThePromptShowsItsTextsWithTheBonusFilledIn) {
+    ASSERT_TRUE(writeFileAtomically(counterFile(), "6"));
+    rp->offerRating(7);
+    hg.wait(800);
+    std::function<void(Node&)> noPlaceholder = [&](Node& n) {
+        if (auto* t = dynamic_cast<TextNode*>(&n)) {
+            EXPECT_EQ(t->text().find("XBONUSAMOUNTX"), std::string::npos) << t->text();
+        }
+        for (auto& c : n.children()) noPlaceholder(*c);
+    };
+    ASSERT_NE(prompt(), nullptr);
+    noPlaceholder(*prompt());
+    Node* panel = hg.find("rateprompt.panel");
+    EXPECT_NEAR(panel->y, game().device.cy, 0.01) << "the panel rests after its bounce";
+    EXPECT_NEAR(panel->rotation, 0, 0.01);
+    // Touches never reach what lies under the prompt.
+    hg.tap(10, 10);
+    EXPECT_NE(prompt(), nullptr);
+}
+
+TEST_F(RatingPromptTest, RateOrNeverEndThePromptsForGood) {
+    for (const std::string reply : {"rate", "never"}) {
+        SCOPED_TRACE(reply);
+        std::filesystem::remove(counterFile());
+        game().services.urls->opened.clear();
+        rp = std::make_shared<RatingPrompt>(game());
+        EXPECT_EQ(moments(*rp, 7, 7, reply), std::vector<int>{7});
+        EXPECT_EQ(counterText(), "-1");
+        EXPECT_EQ(moments(*rp, 7, 30, reply), std::vector<int>{});
+        EXPECT_EQ(counterText(), "-1");
+        const std::vector<std::string> store = {game().options.tables().rateLink};
+        EXPECT_EQ(game().services.urls->opened,
+                  reply == "rate" ? store : std::vector<std::string>{});
+    }
+    EXPECT_EQ(count("rate_rateOpened"), 1);
+    EXPECT_EQ(count("rate_rateOpened_popup"), 1);
+    EXPECT_EQ(count("promo_rate_rate"), 1);
+    EXPECT_EQ(count("promo_rate_never"), 1);
+}
+
+TEST_F(RatingPromptTest, AMomentWhileThePromptIsOpenIsCountedWithoutASecondPrompt) {
+    ASSERT_TRUE(writeFileAtomically(counterFile(), "6"));
+    rp->offerRating(7);
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_EQ(counterText(), "6") << "the moment that opens the prompt is written by the answer";
+    rp->offerRating(7);
+    EXPECT_EQ(counterText(), "7");
+    EXPECT_EQ(count("promo_rate_display"), 1);
+    answer("no");
+    EXPECT_EQ(counterText(), "7");
+}
+
+TEST_F(RatingPromptTest, AGameEndedWithThePromptOpenShowsItAgainAtTheSameMoment) {
+    ASSERT_TRUE(writeFileAtomically(counterFile(), "6"));
+    rp->offerRating(7);
+    ASSERT_NE(prompt(), nullptr);
+    prompt()->removeSelf();  // the game ends; the next run starts from the file
+    auto next = std::make_shared<RatingPrompt>(game());
+    next->offerRating(7);
+    EXPECT_NE(prompt(), nullptr);
+}
+
+TEST_F(RatingPromptTest, ACounterFileThatIsNotAUsableNumberCountsFromZero) {
+    for (const std::string text : {"abc", "", "7x", "0x10", "3.5", "-5", "99999999999999999999"}) {
+        SCOPED_TRACE("'" + text + "'");
+        ASSERT_TRUE(writeFileAtomically(counterFile(), text));
+        rp->offerRating(7);
+        EXPECT_EQ(counterText(), "1");
+        EXPECT_EQ(prompt(), nullptr);
+    }
+    ASSERT_TRUE(writeFileAtomically(counterFile(), " 41\n"));
+    rp->offerRating(7);
+    EXPECT_NE(prompt(), nullptr) << "a number with a line end is still a number";
+}
+
+}  // namespace
+}  // namespace kb::test
