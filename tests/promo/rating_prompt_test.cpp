@@ -12,6 +12,11 @@ namespace {
 
 class RatingPromptTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        // Start-up's own qualifying moment (at 400 ms) is over before each test counts.
+        hg.wait(500);
+        std::filesystem::remove(counterFile());
+    }
     Game& game() { return hg.game(); }
     std::filesystem::path counterFile() { return hg.documents() / "r.cfg"; }
     std::string counterText() { return readWholeFile(counterFile()).value_or("<none>"); }
