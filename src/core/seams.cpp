@@ -10,12 +10,6 @@ void seam(Game& game, const std::string& what) {
 }
 }  // namespace
 
-void loadPromotions(Game& game) {
-    seam(game, "remote configuration and promotions");
-}
-void loadAlertPromotions(Game& game) {
-    seam(game, "alert promotions");
-}
 void loadPushRegistration(Game& game) {
     seam(game, "push registration");
 }

@@ -16,8 +16,6 @@ namespace kb {
 struct Game;
 
 // Module loading during start-up, in start-up order.
-void loadPromotions(Game& game);
-void loadAlertPromotions(Game& game);
 void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
 void loadNotifications(Game& game);

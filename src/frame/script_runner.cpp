@@ -1,11 +1,13 @@
 #include "frame/script_runner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/frame_step.h"
@@ -39,6 +41,8 @@ const char* scriptHelp() {
            "                           key backspace, key return; key escape closes it)\n"
            "  video ready              the next video request finds a video, which starts\n"
            "  video viewed|ended|error the playing video was seen / ended / broke off\n"
+           "  net settle               wait (in real time) until every network request is "
+           "answered\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -277,6 +281,18 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
             dialog->cancel();
         } else {
             throw Bad{"post-dialog takes post or cancel, not " + w[1]};
+        }
+        advanceVirtual(game, 0);
+    } else if (c == "net") {
+        // The network runs in real time while the virtual clock stands: frames of no length
+        // poll it until every request has its answer.
+        arity(w, 1);
+        if (w[1] != "settle") throw Bad{"net takes settle, not '" + w[1] + "'"};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (game.services.http && game.services.http->pendingCount() > 0) {
+            if (std::chrono::steady_clock::now() > end) throw Bad{"the network did not settle"};
+            step(game, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         advanceVirtual(game, 0);
     } else if (c == "suspend" || c == "resume") {

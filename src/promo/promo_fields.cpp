@@ -208,11 +208,6 @@ bool openServerLink(Game& game, const std::string& link) {
 std::vector<std::string> promotionsDocumentIssues(const Json& doc) {
     Issues out;
     if (!doc.is_object()) return {"the document is not a JSON object: nothing in it is used"};
-    if (!doc.contains("date"))
-        out.push_back("date is missing: the document is never acted on (event nodate)");
-    else if (!doc["date"].is_string())
-        out.push_back("date is not a text (" + shown(doc["date"]) +
-                      "): every check counts the document as new");
 
     const Json* promopairs = checkedMap(doc, "promopairs", out);
     const Json* campaignpairs = checkedMap(doc, "campaignpairs", out);
@@ -288,11 +283,6 @@ std::vector<std::string> promotionsDocumentIssues(const Json& doc) {
 std::vector<std::string> alertPromotionsDocumentIssues(const Json& doc) {
     Issues out;
     if (!doc.is_object()) return {"the document is not a JSON object: nothing in it is used"};
-    if (!doc.contains("date"))
-        out.push_back("date is missing: the document is never acted on (event nodate)");
-    else if (!doc["date"].is_string())
-        out.push_back("date is not a text (" + shown(doc["date"]) +
-                      "): every check counts the document as new");
     const Json* promopairs = checkedMap(doc, "promopairs", out);
     const Json* promotions = checkedMap(doc, "promotions", out);
     checkPairs(promopairs, "promopairs", promotions, "promotions", out);

@@ -59,7 +59,8 @@ bool isOpenableServerLink(const Game& game, const std::string& link);
 bool openServerLink(Game& game, const std::string& link);
 
 // Every field of a promotions document ("pios.txt", "p_android.txt") that the game would
-// ignore or reject, one readable line each; empty when everything is usable.
+// ignore or reject, one readable line each; empty when everything is usable. The `date` is the
+// cycle's to check, not this one's.
 std::vector<std::string> promotionsDocumentIssues(const Json& doc);
 // The same for an alert promotions document ("pa_ios.txt", "pa_android.txt").
 std::vector<std::string> alertPromotionsDocumentIssues(const Json& doc);

@@ -3,14 +3,15 @@
 #include <filesystem>
 
 #include "promo/carousel_fields.h"
+#include "promo/promo_fields.h"
 
 namespace kb {
 
 // Each feature's field check, so the tool reports what the feature itself would ignore.
 std::vector<RemoteDocumentKind> remoteDocumentKinds() {
     return {
-        {"promotions", &promotionsRemote(), nullptr},
-        {"alerts", &alertPromotionsRemote(), nullptr},
+        {"promotions", &promotionsRemote(), promo::promotionsDocumentIssues},
+        {"alerts", &alertPromotionsRemote(), promo::alertPromotionsDocumentIssues},
         {"bonus", &onlineBonusRemote(), nullptr},
         {"carousel", &carouselRemote(), carouselDocumentIssues},
     };

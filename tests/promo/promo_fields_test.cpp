@@ -124,7 +124,7 @@ TEST(PromoFields, TheDocumentChecksNameEveryFieldTheGameWouldIgnore) {
         return s;
     }();
     for (const char* field :
-         {"date", "promopairs.g17_de", "promopairs.g17_fr", "campaigns.spring[1]",
+         {"promopairs.g17_de", "promopairs.g17_fr", "campaigns.spring[1]",
           "campaignfrequency.spring", "promotions.summer.image_en", "promotions.summer.link_en",
           "promotions.summer.w", "promotions.summer.coins", "promotions.summer.frequency",
           "promotions.summer.locktime_paid", "promotions.summer.style", "promotions.broken"})
