@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/game.h"
+#include "platform/system_services.h"
 
 namespace kb::promo {
 
@@ -29,12 +30,7 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 }
 
 bool isWebAddress(const std::string& link) {
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string p = scheme;
-        // Lower-case schemes only, and something after them.
-        if (startsWith(link, p) && link.size() > p.size()) return true;
-    }
-    return false;
+    return isWebLink(link);
 }
 
 std::string quoted(const std::string& s) {

@@ -48,11 +48,13 @@ void rateTheApp(Game& game, const std::string& source) {
     trackEvent(game, "rateOpened", "rate");
     trackEvent(game, "rateOpened_" + source, "rate");
     if (!game.services.urls) return;
-    // The desktop's browser cannot follow the store's app link: its web page stands in.
-    const std::string web = game.settings.get("rateWebLink");
-    const bool desktop = !game.rt.headless();
-    const std::string& link = desktop && !web.empty() ? web : game.options.tables().rateLink;
-    if (!game.services.urls->openURL(link)) game.print("rate: the store's page did not open");
+    // No rating popup of the platform's own here: the store's page, and where its app link
+    // cannot be opened (the desktop), the store's web page of the game.
+    if (game.services.urls->openURL(game.options.tables().rateLink)) return;
+    const std::string web =
+        game.settings.get(game.device.isAndroid ? "rateWebLinkAndroid" : "rateWebLinkIos");
+    if (web.empty() || !game.services.urls->openURL(web))
+        game.print("rate: the store's rating page did not open");
 }
 
 void RatingPrompt::offerRating(int every) {

@@ -21,10 +21,10 @@ long long readRatingCounter(const Game& game);
 bool writeRatingCounter(const Game& game, long long counter);
 
 // Takes the player to the store's rating page: the events "rate_rateOpened" and
-// "rate_rateOpened_<source>", then the store's rating link. The platform offers no rating popup
-// of its own here, so the link is what opens; on the desktop, whose browser cannot follow the
-// store's app link, the store's web page of the game opens instead (build setting
-// "rateWebLink"), when one is set.
+// "rate_rateOpened_<source>", then the store's rating link (options.rateLink). The platform
+// offers no rating popup of its own here; where the store's app link cannot be opened (the
+// desktop), the store's web page of the game opens instead (build setting "rateWebLinkIos" or
+// "rateWebLinkAndroid").
 void rateTheApp(Game& game, const std::string& source = "general");
 
 class RatingPrompt : public std::enable_shared_from_this<RatingPrompt> {

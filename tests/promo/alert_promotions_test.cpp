@@ -90,7 +90,8 @@ TEST_F(AlertPromotionsTest, TheActionButtonFollowsTheLinkTheRateOrNothing) {
         std::vector<std::string> opens;
         std::string event;
     };
-    const std::string rate = game().options.tables().rateLink;
+    const std::string rate = game().settings.get("rateWebLinkIos");
+    const std::string appLink = game().options.tables().rateLink;
     const std::vector<Row> rows = {
         {"https://example.test/new", {"https://example.test/new"}, "alertpromo_link"},
         {"rate", {rate}, "alertpromo_rate"},
@@ -98,7 +99,8 @@ TEST_F(AlertPromotionsTest, TheActionButtonFollowsTheLinkTheRateOrNothing) {
         // Server links that are not web addresses open nothing.
         {"javascript:alert(1)", {}, "alertpromo_link"},
         {"file:///etc/passwd", {}, "alertpromo_link"},
-        {rate, {rate}, "alertpromo_link"},
+        // The store's own app link is allowed, but this device cannot open app links.
+        {appLink, {}, "alertpromo_link"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.link.dump());

@@ -86,7 +86,7 @@ TEST(PromoScript, APromotionAnAlertPromotionAndTheRatingPromptAtTheSeventhMoment
                           "alertpromo_closed", "promo_promo_closed", "promo_rate_display",
                           "promo_rate_rate", "rate_rateOpened_popup"})
         EXPECT_NE(events.find(e), std::string::npos) << e << " missing from\n" << events;
-    EXPECT_NE(fileText(out / "urls.txt").find("itms-apps://"), std::string::npos)
+    EXPECT_NE(fileText(out / "urls.txt").find("action=write-review"), std::string::npos)
         << fileText(out / "urls.txt");
 }
 

@@ -111,7 +111,8 @@ TEST_F(RatingPromptTest, RateOrNeverEndThePromptsForGood) {
         EXPECT_EQ(counterText(), "-1");
         EXPECT_EQ(moments(*rp, 7, 30, reply), std::vector<int>{});
         EXPECT_EQ(counterText(), "-1");
-        const std::vector<std::string> store = {game().options.tables().rateLink};
+        // Headless, like the desktop, the store's app link cannot be opened: its web page is.
+        const std::vector<std::string> store = {game().settings.get("rateWebLinkIos")};
         EXPECT_EQ(game().services.urls->opened,
                   reply == "rate" ? store : std::vector<std::string>{});
     }
