@@ -25,7 +25,8 @@ struct FeatureHooks {
     std::function<void(Game&)> displayPromo;
     std::function<void(Game&)> showPromoAlert;
     std::function<void(Game&, int every)> offerRating;
-    // Takes the player to the store's rating page; `source` names the caller ("hintmenu").
+    // Takes the player to the store's rating page; `source` names the caller ("hintmenu",
+    // a push payload).
     std::function<void(Game&, const std::string& source)> rateTheApp;
     std::function<void(Game&)> checkOnlineBonusCoins;
     // The online bonus configuration's count of open bonus actions (a number or a short text).

@@ -17,6 +17,7 @@ bool step(Game& game, double dtMs) {
     if (game.services.social) game.services.social->poll();
     if (game.services.composers) game.services.composers->poll();
     if (game.services.videoAds) game.services.videoAds->poll();
+    if (game.services.notifications) game.services.notifications->poll();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
     // The frame is on screen: now decode the pictures it showed only as blanks (windowed
@@ -43,6 +44,11 @@ double idleMs(Game& game) {
         (game.services.composers && game.services.composers->busy()) ||
         (game.services.videoAds && game.services.videoAds->busy()))
         idle = std::min(idle, 1000.0 / 60.0);
+    // A reminder due while the game runs wakes the loop when its time comes.
+    if (game.services.notifications && !game.services.notifications->scheduled().empty()) {
+        const long long due = game.services.notifications->scheduled().front().dueAt;
+        idle = std::min(idle, std::max(0.0, static_cast<double>(due - game.nowSeconds()) * 1000));
+    }
     return idle;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/alerts.h"
 #include "platform/composers.h"
 #include "platform/http_client.h"
+#include "platform/notifications.h"
 #include "platform/social_network.h"
 #include "platform/system_services.h"
 #include "platform/video_ads.h"
@@ -38,6 +39,9 @@ struct Services {
     std::shared_ptr<SocialNetwork> social;  // polled once a frame by step()
     std::shared_ptr<Composers> composers;   // tweet and text message; polled by step()
     std::shared_ptr<VideoAds> videoAds;     // rewarded videos; polled by step()
+    // Local notifications and push messages; polled once a frame by step(). The notification
+    // module creates a file-backed one in the documents directory when the driver gave none.
+    std::shared_ptr<NotificationService> notifications;
     DeviceSwitches switches;
 };
 

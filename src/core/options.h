@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ struct SessionState {
     long long resumeTime = 0;
     long long wasSuspendedTime = 0;
     bool pushItWasSuspended = false;
+    // The link of the notification payload handled last; nothing when it had none.
+    std::optional<std::string> theCurrentPushUrl;
+    // The handles of the scheduled reminders, in schedule order.
+    std::vector<long long> scheduledNotifications;
 
     // The rank values of the current category, written by the top bar's rank computation.
     int currentRank = 0;

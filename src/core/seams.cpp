@@ -10,14 +10,8 @@ void seam(Game& game, const std::string& what) {
 }
 }  // namespace
 
-void loadPushRegistration(Game& game) {
-    seam(game, "push registration");
-}
 void loadOnlineBonus(Game& game) {
     seam(game, "online bonus configuration");
-}
-void loadNotifications(Game& game) {
-    seam(game, "notifications");
 }
 
 void displayPromo(Game& game) {

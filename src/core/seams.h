@@ -16,9 +16,7 @@ namespace kb {
 struct Game;
 
 // Module loading during start-up, in start-up order.
-void loadPushRegistration(Game& game);
 void loadOnlineBonus(Game& game);
-void loadNotifications(Game& game);
 
 // Engagement checks.
 void displayPromo(Game& game);

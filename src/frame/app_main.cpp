@@ -60,6 +60,26 @@ std::shared_ptr<SocialNetwork> createSocialNetwork(Game& game) {
     return createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
 }
 
+#ifndef __EMSCRIPTEN__
+// The HTTP client's limits and extra trusted certificate: the build settings
+// "httpConnectTimeoutMs", "httpTotalTimeoutMs" and "extraCaFile" (a build for tests points the
+// game at self-signed loopback hosts with short limits); a limit that is not a whole number of
+// milliseconds from 1 to 600000 keeps the default.
+HttpClientConfig httpClientConfig(const BuildSettings& settings) {
+    HttpClientConfig config;
+    auto millis = [&](const char* key, long fallback) {
+        const std::string text = settings.get(key);
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        return !text.empty() && end && *end == 0 && v > 0 && v <= 600000 ? v : fallback;
+    };
+    config.connectTimeoutMs = millis("httpConnectTimeoutMs", config.connectTimeoutMs);
+    config.totalTimeoutMs = millis("httpTotalTimeoutMs", config.totalTimeoutMs);
+    config.extraCaFile = settings.get("extraCaFile");
+    return config;
+}
+#endif
+
 // A file for --events-out and friends: complete lines, flushed at once. A line that does not
 // reach the file (a full disk, a size limit) is remembered, so the run cannot end as a success.
 struct MirrorFile {
@@ -285,10 +305,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // The browser's page reaches no game server: networked features hear "no network".
     game->services.http = createOfflineHttpClient();
 #else
-    // A build for tests may trust one more certificate file (a self-signed loopback host).
-    HttpClientConfig httpConfig;
-    httpConfig.extraCaFile = game->settings.get("extraCaFile");
-    game->services.http = createCurlHttpClient(httpConfig);
+    game->services.http = createCurlHttpClient(httpClientConfig(game->settings));
 #endif
     std::shared_ptr<ScriptedSocialNetwork> scriptedSocial;
     if (headless) {
@@ -337,6 +354,12 @@ int runApp(int argc, char** argv, bool releaseBuild) {
             f->line(msText(ms) + '\t' + effectName(path));
         };
     rt->onSystemEvent = [g](const std::string& type) { onSystemEvent(*g, type); };
+    // Reminders: the schedule lives beside the store; the window shows those that fall due
+    // on the desktop as well.
+    game->services.notifications = std::make_shared<NotificationService>(
+        game->paths.documents / "notifications.json", [g] { return g->nowSeconds(); },
+        headless ? NotificationService::Presenter{}
+                 : createDesktopNotificationPresenter("Kellaby"));
 
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.

@@ -18,6 +18,8 @@
 #include "platform/composers.h"
 #include "platform/social_network.h"
 #include "platform/video_ads.h"
+#include "push/push_registration.h"
+#include "push/reminders.h"
 #include "social/post_dialog.h"
 #include "storage/player_store.h"
 
@@ -48,6 +50,12 @@ const char* scriptHelp() {
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
            "  tree FILE                write the display list and open alerts as text\n"
            "  state FILE               write the player's stored stock and progress as text\n"
+           "  notify list FILE         write the badge and the scheduled notifications as text\n"
+           "  notify next              the earliest scheduled notification falls due now\n"
+           "  notify local JSON        a local notification {\"alert\":…,\"custom\":{…}} arrives\n"
+           "  notify push JSON         a push message arrives\n"
+           "  notify token TOKEN       the platform reports the device token for push\n"
+           "  notify launch JSON       the game handles a start from this notification\n"
            "  quit                     stop the script\n";
 }
 
@@ -227,6 +235,48 @@ void runVideoCommand(Game& game, const std::vector<std::string>& w) {
     else
         throw Bad{"unknown video event '" + what + "'"};
     if (!sent) throw Bad{"no video is playing"};
+NotificationPayload payloadArgument(const std::string& json) {
+    auto p = parseNotificationPayload(json);
+    if (!p) throw Bad{"not a notification payload (JSON): " + json};
+    return *p;
+}
+
+void writeSchedule(Game& game, const std::string& path, const ScriptOutput& output) {
+    NotificationService& service = notificationService(game);
+    std::ostringstream text;
+    text << "badge=" << service.badgeNumber() << '\n';
+    const long long now = game.nowSeconds();
+    for (const ScheduledNotification& n : service.scheduled())
+        text << "in=" << (n.dueAt - now) << " id=" << n.id << " badge=" << n.request.badge
+             << " sound=" << n.request.sound << " custom=" << n.request.custom.dump()
+             << " alert=" << n.request.alert << '\n';
+    writeOutput(output, path, text.str());
+}
+
+void runNotifyCommand(Game& game, const std::vector<std::string>& w, const std::string& rest,
+                      const ScriptOutput& output) {
+    if (w.size() < 2) throw Bad{"notify needs list, next, local, push, token or launch"};
+    NotificationService& service = notificationService(game);
+    const std::string& verb = w[1];
+    if (verb == "list") {
+        arity(w, 2);
+        writeSchedule(game, w[2], output);
+    } else if (verb == "next") {
+        arity(w, 1);
+        if (!service.fireNext()) throw Bad{"no notification is scheduled"};
+    } else if (verb == "local") {
+        service.deliverLocal(payloadArgument(rest));
+    } else if (verb == "push") {
+        service.deliverRemote(payloadArgument(rest));
+    } else if (verb == "token") {
+        arity(w, 2);
+        service.reportDeviceToken(w[2]);
+    } else if (verb == "launch") {
+        handleLaunchNotification(game, payloadArgument(rest));
+    } else {
+        throw Bad{"unknown notify command '" + verb + "'"};
+    }
+    service.poll();
 }
 
 bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
@@ -331,6 +381,8 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
         advanceVirtual(game, 0);
     } else if (c == "video") {
         runVideoCommand(game, w);
+    } else if (c == "notify") {
+        runNotifyCommand(game, w, rest, output);
         advanceVirtual(game, 0);
     } else if (c == "quit") {
         return false;
@@ -358,6 +410,12 @@ int runScript(Game& game, std::istream& in, const ScriptOutput& output) {
         if (words[0] == "text") {
             size_t at = line.find("text") + 4;
             rest = at < line.size() ? line.substr(at + 1) : "";
+        } else if (words[0] == "notify" && words.size() > 2) {
+            // A payload is the rest of the line after its verb, spaces and all.
+            const size_t verb = body.find(words[1], body.find("notify") + 6);
+            rest = body.substr(verb + words[1].size());
+            rest.erase(0, rest.find_first_not_of(" \t"));
+            rest.erase(rest.find_last_not_of(" \t") + 1);
         }
         try {
             if (!run(game, words, rest, output)) return 0;

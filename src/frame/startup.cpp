@@ -14,6 +14,8 @@
 #include "play/top_bar.h"
 #include "promo/carousel.h"
 #include "promo/promo_load.h"
+#include "push/push_registration.h"
+#include "push/reminders.h"
 #include "social/fb_helper.h"
 #include "social/friends_scores.h"
 #include "social/sharing.h"
@@ -45,6 +47,12 @@ void createLayers(Game& game) {
         if (std::string(name) == "pg") game.pg = layer;
         if (std::string(name) == "tg") game.tg = layer;
     }
+}
+
+// The icon's badge, which reminders raise, is cleared whenever the game is in front.
+void clearBadge(Game& game) {
+    game.services.switches.badgeNumber = 0;
+    if (game.services.notifications) game.services.notifications->setBadgeNumber(0);
 }
 
 }  // namespace
@@ -159,7 +167,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     // 19.
     if (!game.deviceInfo.isSimulator) timer.after(100, [&game] { playStartSound(game); });
     // 20. System events are routed here by the driver; the badge starts cleared.
-    game.services.switches.badgeNumber = 0;
+    clearBadge(game);
     // 21–22. The launch image is up already (above); the test label goes over it.
     game.res().setDeferDecoding(false);
     if (!game.options.tables().releaseBuild) showTestLabel(game);
@@ -186,7 +194,7 @@ void onSystemEvent(Game& game, const std::string& type) {
             timer.after(2000, [&game] { game.options.pushItWasSuspended = false; });
         }
     }
-    game.services.switches.badgeNumber = 0;
+    clearBadge(game);
 }
 
 }  // namespace kb

@@ -50,6 +50,11 @@ struct LibNotify {
 }  // namespace
 
 NotificationService::Presenter createDesktopNotificationPresenter(std::string appName) {
+#ifdef __EMSCRIPTEN__
+    // The page has no desktop notification service (nor threads to wait on one).
+    (void)appName;
+    return {};
+#else
     auto lib = std::make_shared<LibNotify>();
     return [lib, appName](const ScheduledNotification& n) {
         const std::string body = n.request.alert;
@@ -64,6 +69,7 @@ NotificationService::Presenter createDesktopNotificationPresenter(std::string ap
             lib->unref(note);
         }).detach();
     };
+#endif
 }
 
 }  // namespace kb
