@@ -1,0 +1,122 @@
+// The social network against every network fault: a device log-in that cannot start fails at
+// once and keeps no session, a Graph request fails (or is marked as not JSON) without ending
+// the session, and nothing is written but the session file the game already had.
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "helpers/fault_server.h"
+#include "platform/atomic_file.h"
+#include "platform/http_client.h"
+#include "platform/social_network.h"
+#include "platform/system_services.h"
+#include "storage/log_capture.h"
+#include "storage/test_dir.h"
+
+namespace kb {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FaultServer;
+using testing::NetFault;
+using testing::netFaultName;
+
+constexpr const char* kSessionToken = "SESSION-TOKEN-c0ffee42";
+
+class SocialFaults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        faults.slowMs = 1500;
+        std::filesystem::create_directories(docs);
+        std::filesystem::create_directories(root.path() / "certs");
+        ASSERT_TRUE(faults.start(root.path() / "certs"))
+            << "openssl is needed (scripts/install-deps)";
+    }
+
+    std::unique_ptr<SocialNetwork> network(NetFault f) {
+        GraphSettings s;
+        s.graphBase = faults.url(f, "/v2.6");
+        s.dialogBase = "https://dialogs.example.test";
+        s.appId = "APP";
+        s.clientToken = "CLIENT";
+        s.sessionFile = docs / "fb-session";
+        s.nowMs = [this] { return nowMs; };
+        return createGraphSocialNetwork(http, *urls, s);
+    }
+
+    // Frames of 100 ms on the network's clock, in real time for the client, until `done` or
+    // ten real seconds.
+    template <typename Done>
+    bool frames(SocialNetwork& n, Done done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            nowMs += 100;
+            http->poll();
+            n.poll();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    testing::TestDir root;
+    const std::filesystem::path docs = root.path() / "documents";
+    FaultServer faults;
+    double nowMs = 0;
+    std::shared_ptr<HttpClient> http;
+    std::unique_ptr<UrlOpener> urls = createRecordingUrlOpener();
+
+    void makeClient() { http = createCurlHttpClient(HttpClientConfig{400, 600, faults.caFile()}); }
+};
+
+TEST_F(SocialFaults, ALogInThatCannotStartFailsAtOnceAndKeepsNoSession) {
+    makeClient();
+    for (NetFault f : testing::allNetFaults()) {
+        auto n = network(f);
+        std::optional<std::string> phase;
+        bool codeShown = false;
+        n->showDeviceCode = [&](const DeviceCodePrompt&) { codeShown = true; };
+        n->login({"publish_actions"}, [&](const std::string& p) { phase = p; });
+        ASSERT_TRUE(frames(*n, [&] { return phase.has_value(); })) << netFaultName(f);
+        EXPECT_EQ(phase, "loginFailed") << netFaultName(f);
+        EXPECT_FALSE(codeShown) << netFaultName(f);
+        EXPECT_FALSE(n->isLoggedIn()) << netFaultName(f);
+        EXPECT_FALSE(n->busy()) << netFaultName(f);
+        EXPECT_TRUE(std::filesystem::is_empty(docs)) << netFaultName(f);
+    }
+    EXPECT_EQ(faults.plainVisits.load(), 0);
+}
+
+TEST_F(SocialFaults, AGraphRequestFailsOrIsNotJsonAndTheSessionStays) {
+    makeClient();
+    ASSERT_TRUE(writeFileAtomically(docs / "fb-session", kSessionToken));
+    testing::LogCapture log;
+    for (NetFault f : testing::allNetFaults()) {
+        auto n = network(f);
+        ASSERT_TRUE(n->isLoggedIn()) << netFaultName(f);
+        for (const char* method : {"GET", "POST"}) {
+            std::optional<SocialAnswer> answer;
+            auto call = n->request("me/scores", method, {{"score", "7"}},
+                                   [&](const SocialAnswer& a) { answer = a; });
+            ASSERT_TRUE(frames(*n, [&] { return answer.has_value(); }))
+                << netFaultName(f) << " " << method;
+            // An answer that arrived is handed over marked as not JSON; one that did not is a
+            // failure. Neither is ever a JSON document the game would act on.
+            EXPECT_TRUE(answer->failed || answer->notJson) << netFaultName(f) << " " << method;
+            const bool arrived = f == NetFault::HtmlError || f == NetFault::WrongType;
+            EXPECT_EQ(answer->failed, !arrived) << netFaultName(f) << " " << method;
+        }
+        EXPECT_TRUE(n->isLoggedIn()) << "a network fault is no log-out: " << netFaultName(f);
+    }
+    EXPECT_EQ(readWholeFile(docs / "fb-session"), kSessionToken);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(docs), {}), 1);
+    EXPECT_EQ(faults.plainVisits.load(), 0) << "the access token went to a plain-http host";
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find(kSessionToken), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace kb
