@@ -44,7 +44,9 @@ Run runFault(FaultServer& faults, NetFault fault) {
     const std::string host = "https://" + faults.host(fault);
     game.settings.values["pushHost"] = host;
     game.settings.values["contentHost"] = host;
-    game.services.http = kb::createCurlHttpClient(kb::HttpClientConfig{400, 600, faults.caFile()});
+    const auto limits = kb::testing::faultLimits(fault);
+    game.services.http = kb::createCurlHttpClient(
+        kb::HttpClientConfig{limits.connectMs, limits.totalMs, faults.caFile()});
     kb::GraphSettings s;
     s.graphBase = host + "/v2.6";
     s.dialogBase = host;

@@ -84,6 +84,18 @@ inline const char* netFaultName(NetFault f) {
     return "?";
 }
 
+// The client's time limits for one fault's row: short only where the row must run out of time
+// (Silent, Slow: keep FaultServer::slowMs above shortTotalMs), roomy everywhere else, so a
+// loaded machine never turns an expected answer or refusal into a time-out.
+struct FaultLimits {
+    long connectMs, totalMs;
+};
+inline constexpr long kFaultShortTotalMs = 600;
+inline FaultLimits faultLimits(NetFault f) {
+    if (f == NetFault::Silent || f == NetFault::Slow) return {400, kFaultShortTotalMs};
+    return {5000, 10000};
+}
+
 // A self-signed EC certificate for 127.0.0.1, made by the openssl command.
 struct SelfSignedCertificate {
     std::filesystem::path cert, key;

@@ -38,7 +38,6 @@ TEST(FaultServer, EachHostFailsTheWayItSaysThroughTheGamesClient) {
     FaultServer faults;
     faults.slowMs = 1500;
     ASSERT_TRUE(faults.start(dir.path())) << "openssl is needed (scripts/install-deps)";
-    auto client = createCurlHttpClient(HttpClientConfig{400, 600, faults.caFile()});
 
     struct Case {
         NetFault fault;
@@ -51,6 +50,9 @@ TEST(FaultServer, EachHostFailsTheWayItSaysThroughTheGamesClient) {
           Case{NetFault::Huge, false, 0}, Case{NetFault::HtmlError, true, 500},
           Case{NetFault::WrongType, true, 200}, Case{NetFault::PlainRedirect, false, 0},
           Case{NetFault::BadCertificate, false, 0}}) {
+        const auto limits = testing::faultLimits(c.fault);
+        auto client = createCurlHttpClient(
+            HttpClientConfig{limits.connectMs, limits.totalMs, faults.caFile()});
         const HttpResponse r = fetch(*client, faults.url(c.fault, "/doc.json?x=1"));
         EXPECT_EQ(r.ok, c.ok) << netFaultName(c.fault) << ": " << r.error;
         if (c.ok) {

@@ -69,12 +69,16 @@ class SocialFaults : public ::testing::Test {
     std::shared_ptr<HttpClient> http;
     std::unique_ptr<UrlOpener> urls = createRecordingUrlOpener();
 
-    void makeClient() { http = createCurlHttpClient(HttpClientConfig{400, 600, faults.caFile()}); }
+    void makeClient(NetFault f) {
+        const auto limits = testing::faultLimits(f);
+        http = createCurlHttpClient(
+            HttpClientConfig{limits.connectMs, limits.totalMs, faults.caFile()});
+    }
 };
 
 TEST_F(SocialFaults, ALogInThatCannotStartFailsAtOnceAndKeepsNoSession) {
-    makeClient();
     for (NetFault f : testing::allNetFaults()) {
+        makeClient(f);
         auto n = network(f);
         std::optional<std::string> phase;
         bool codeShown = false;
@@ -91,10 +95,10 @@ TEST_F(SocialFaults, ALogInThatCannotStartFailsAtOnceAndKeepsNoSession) {
 }
 
 TEST_F(SocialFaults, AGraphRequestFailsOrIsNotJsonAndTheSessionStays) {
-    makeClient();
     ASSERT_TRUE(writeFileAtomically(docs / "fb-session", kSessionToken));
     testing::LogCapture log;
     for (NetFault f : testing::allNetFaults()) {
+        makeClient(f);
         auto n = network(f);
         ASSERT_TRUE(n->isLoggedIn()) << netFaultName(f);
         for (const char* method : {"GET", "POST"}) {

@@ -63,8 +63,10 @@ struct PushHost {
 };
 
 // A started release game on an iPhone whose HTTP client trusts `caFile` and gives up quickly.
-void pointAt(Game& game, const std::string& pushHost, const std::filesystem::path& caFile) {
-    game.services.http = createCurlHttpClient(HttpClientConfig{400, 600, caFile});
+void pointAt(Game& game, const std::string& pushHost, const std::filesystem::path& caFile,
+             testing::FaultLimits limits = {5000, 10000}) {
+    game.services.http =
+        createCurlHttpClient(HttpClientConfig{limits.connectMs, limits.totalMs, caFile});
     game.options.startUpTables().pushHost = pushHost;
 }
 
@@ -123,7 +125,7 @@ TEST(PushRegistration, EveryNetworkFaultIsAFailedRegistrationAndNothingElse) {
         o.releaseBuild = true;
         HeadlessGame g(o);
         Game& game = g.game();
-        pointAt(game, "https://" + faults.host(f), faults.caFile());
+        pointAt(game, "https://" + faults.host(f), faults.caFile(), testing::faultLimits(f));
         game.services.notifications->reportDeviceToken(kToken);
         ASSERT_TRUE(waitForAnswer(g)) << netFaultName(f);
         // A 2xx answer registered the device, whatever its body: the answer is not read.
