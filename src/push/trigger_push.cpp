@@ -13,16 +13,6 @@ namespace kb {
 
 namespace {
 
-bool isWebLink(const std::string& url) {
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string s = scheme;
-        if (url.size() > s.size() && url.compare(0, s.size(), s) == 0 &&
-            url.find_first_of(" \t\r\n", 0) == std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // A reward amount the game accepts: a whole number from 1 to the cap, integer or not.
 int rewardAmount(const nlohmann::json& v) {
     if (!v.is_number()) return 0;

@@ -31,6 +31,17 @@ HeadlessOptions release(long long clock = 1767225600, std::string locale = "en")
     return o;
 }
 
+// The rating page is the rating prompt's to open: record who asked for it.
+struct RatingRecorder {
+    std::shared_ptr<std::vector<std::string>> sources =
+        std::make_shared<std::vector<std::string>>();
+    explicit RatingRecorder(Game& game) {
+        game.features.rateTheApp = [s = sources](Game&, const std::string& source) {
+            s->push_back(source);
+        };
+    }
+};
+
 bool tracked(Game& game, const std::string& name) {
     const auto& e = game.services.analytics->events;
     return std::find(e.begin(), e.end(), name) != e.end();
@@ -86,6 +97,7 @@ TEST(Reminders, OneDueWhileInFrontAsksFirstAndOkRatesAndGrantsAfterThreeSeconds)
     HeadlessGame g(release());
     Game& game = g.game();
     auto& service = *game.services.notifications;
+    const RatingRecorder ratings(game);
     service.fireNext();               // day 1: no payload
     ASSERT_TRUE(service.fireNext());  // day 2: rate and 100 reveals
     g.wait(0);
@@ -100,9 +112,7 @@ TEST(Reminders, OneDueWhileInFrontAsksFirstAndOkRatesAndGrantsAfterThreeSeconds)
     // The day-2 reminder: OK opens the rating page and grants 100 reveals 3 s later.
     ASSERT_TRUE(game.services.alerts->answer(2));
     g.wait(0);
-    const auto& opened = game.services.urls->opened;
-    ASSERT_FALSE(opened.empty());
-    EXPECT_EQ(opened.back(), game.options.tables().rateLink);
+    EXPECT_EQ(*ratings.sources, (std::vector<std::string>{"push"}));
     EXPECT_TRUE(tracked(game, "push_rate_alert"));
     g.wait(2999);
     EXPECT_EQ(game.db->getReveals(), reveals);
@@ -132,13 +142,13 @@ TEST(Reminders, OneThatFellDueWhileClosedStartsTheGameWithoutAskingAndClearsTheB
     EXPECT_TRUE(tracked(game, "push_launchArgs"));
     EXPECT_TRUE(game.options.pushItWasSuspended);
     const auto reveals = game.db->getReveals();
+    const RatingRecorder ratings(game);
     g.wait(799);
     EXPECT_FALSE(tracked(game, "push_pushaction_regular"));
     g.wait(1);
     EXPECT_TRUE(tracked(game, "push_pushaction_regular"));
     EXPECT_TRUE(game.services.alerts->openAlerts().empty()) << "a launch never asks";
-    ASSERT_FALSE(game.services.urls->opened.empty());
-    EXPECT_EQ(game.services.urls->opened.back(), game.options.tables().rateLink);
+    EXPECT_EQ(*ratings.sources, (std::vector<std::string>{"push"}));
     g.wait(3000);
     EXPECT_EQ(game.db->getReveals(), reveals + 100);
     EXPECT_EQ(game.services.notifications->scheduled().size(), 18u);
