@@ -235,6 +235,8 @@ void runVideoCommand(Game& game, const std::vector<std::string>& w) {
     else
         throw Bad{"unknown video event '" + what + "'"};
     if (!sent) throw Bad{"no video is playing"};
+}
+
 NotificationPayload payloadArgument(const std::string& json) {
     auto p = parseNotificationPayload(json);
     if (!p) throw Bad{"not a notification payload (JSON): " + json};
