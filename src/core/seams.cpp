@@ -10,10 +10,6 @@ void seam(Game& game, const std::string& what) {
 }
 }  // namespace
 
-void loadOnlineBonus(Game& game) {
-    seam(game, "online bonus configuration");
-}
-
 void displayPromo(Game& game) {
     if (game.features.displayPromo) return game.features.displayPromo(game);
     seam(game, "displayPromo");

@@ -15,9 +15,6 @@ namespace kb {
 
 struct Game;
 
-// Module loading during start-up, in start-up order.
-void loadOnlineBonus(Game& game);
-
 // Engagement checks.
 void displayPromo(Game& game);
 void showPromoAlert(Game& game);

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "play/top_bar.h"
 #include "promo/carousel.h"
+#include "promo/online_bonus.h"
 #include "promo/promo_load.h"
 #include "push/push_registration.h"
 #include "push/reminders.h"
@@ -182,6 +183,8 @@ void onSystemEvent(Game& game, const std::string& type) {
         o.hasSuspendedTime = true;
         o.pushItWasSuspended = true;
     } else if (type == "applicationResume") {
+        // The online bonus configuration checks on every resume, behind its own throttle.
+        checkOnlineBonusCoins(game);
         o.resumeTime = game.nowSeconds();
         // A resume without a recorded suspension counts as no suspension at all.
         o.wasSuspendedTime = o.hasSuspendedTime ? o.resumeTime - o.suspendedTime : 0;

@@ -3,16 +3,27 @@
 #include <filesystem>
 
 #include "promo/carousel_fields.h"
+#include "promo/online_bonus.h"
 #include "promo/promo_fields.h"
 
 namespace kb {
+
+namespace {
+
+std::vector<std::string> onlineBonusIssues(const nlohmann::json& document) {
+    FieldReport report;
+    decodeOnlineBonus(document, &report);
+    return report.lines();
+}
+
+}  // namespace
 
 // Each feature's field check, so the tool reports what the feature itself would ignore.
 std::vector<RemoteDocumentKind> remoteDocumentKinds() {
     return {
         {"promotions", &promotionsRemote(), promo::promotionsDocumentIssues},
         {"alerts", &alertPromotionsRemote(), promo::alertPromotionsDocumentIssues},
-        {"bonus", &onlineBonusRemote(), nullptr},
+        {"bonus", &onlineBonusRemote(), onlineBonusIssues},
         {"carousel", &carouselRemote(), carouselDocumentIssues},
     };
 }

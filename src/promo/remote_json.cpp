@@ -1,6 +1,7 @@
 #include "promo/remote_json.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 
@@ -217,6 +218,9 @@ bool isOpenableServerLink(std::string_view url) {
             if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
         return true;
     };
+    // A space or control character has no place in an address and may hide another one.
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
     return startsWith("https://") || startsWith("http://");
 }
 

@@ -236,7 +236,7 @@ TEST_F(RemoteCycleTest, OneGetWithOnlyTheNoCacheHeaderForThePlatformsFile) {
     EXPECT_EQ(cacheControl.first->second, "no-cache");
     EXPECT_EQ(std::next(cacheControl.first), cacheControl.second);
 
-    RemoteFixture android({"android"});
+    RemoteFixture android({"android", false, {}});
     ASSERT_TRUE(android.setUp());
     for (const RemoteInstance* r : remoteInstances()) {
         auto c = RemoteConfigCycle::create(android.game(), *r, {});

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,8 @@ namespace kb::test {
 struct RemoteFixtureOptions {
     std::string device = "iphone5";
     bool startGame = false;  // run the whole start-up sequence (else only what the cycle needs)
+    // Runs on the game before start-up (files a returning player already has).
+    std::function<void(Game&)> beforeStart;
 };
 
 class RemoteFixture {
@@ -42,6 +45,7 @@ class RemoteFixture {
         HttpClientConfig config;
         config.extraCaFile = host.caFile();
         g.services.http = createCurlHttpClient(config);
+        if (options_.beforeStart) options_.beforeStart(g);
         if (options_.startGame) {
             startGame(g);
         } else {

@@ -75,6 +75,36 @@ TEST(CheckRemote, EachFaultTheGameWouldIgnoreOrRefuseIsReported) {
         {"pa_ios.txt", R"({"date":20261224})", true, "date: is not a text"},
         {"xtra_ios.txt", R"({"date":"d"})", false, "bonusActions: is missing or not a list"},
         {"xtra_ios.txt", R"({"bonusActions":"rate"})", false, "bonusActions: is a text"},
+        {"xtra_ios.txt", R"({"bonusActions":["rate",7,""]})", true, "bonusActions[1]"},
+        {"xtra_ios.txt", R"({"bonusActions":["rate",7,""]})", true, "bonusActions[2]"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActions_de":{"a":1}})", true,
+         "bonusActions_de: is a map, not a list"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsValuesReveals":{"rate":0}})", true,
+         "bonusActionsValuesReveals.rate: is 0"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsValuesReveals":{"rate":1001}})", true,
+         "bonusActionsValuesReveals.rate: is 1001"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsValuesReveals":{"rate":2.5}})", true,
+         "bonusActionsValuesReveals.rate: is 2.5"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsValuesReveals":{"rate":"3"}})", true,
+         "bonusActionsValuesReveals.rate: is a text"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsColors":{"rate":[1,2]}})", true,
+         "bonusActionsColors.rate: is not a list of three numbers"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsColors":{"rate":[1,"x",3]}})", true,
+         "entry 1 is a text"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsColors":{"rate":[300,2,3]}})", true,
+         "outside 0 to 255: clamped"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsText_en":{"url1":5}})", true,
+         "bonusActionsText_en.url1: is not a text"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsLinks_en":{"url1":"javascript:x"}})",
+         true, "not an http or https address: ignored"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"resetBonusActions":"facebook"})", true,
+         "resetBonusActions: is a text, not a list"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"iconInfo":[1]})", true,
+         "iconInfo: is neither a number nor a text"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"dontUpdateIconInfo":"true"})", true,
+         "dontUpdateIconInfo: is a text, not a boolean"},
+        {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionz":[]})", true,
+         "bonusActionz: is not a field"},
         {"mc.txt", R"({"order":["a"],"activated":{"g17":"false","g99":"true"}})", true,
          "activated.g17"},
         {"mc.txt", R"({"order":"a"})", false, "order: is missing or not a list"},
@@ -93,7 +123,7 @@ TEST(CheckRemote, TheToolPrintsFindingsAndAnswersByExitStatus) {
     const std::filesystem::path bad = dir.path() / "xtra_android.txt";
     const std::filesystem::path odd = dir.path() / "notes.txt";
     ASSERT_TRUE(writeFileAtomically(good, R"({"date":"d","bonusActions":["rate"]})"));
-    ASSERT_TRUE(writeFileAtomically(bad, R"({"date":"d","bonusActions":"rate"})"));
+    ASSERT_TRUE(writeFileAtomically(bad, R"({"date":"d","bonusActions":"rate","iconInfo":null})"));
     ASSERT_TRUE(writeFileAtomically(odd, R"({"order":[]})"));
     const std::string prefix = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy";
     auto run = [&](const std::string& args) {
@@ -111,6 +141,7 @@ TEST(CheckRemote, TheToolPrintsFindingsAndAnswersByExitStatus) {
     EXPECT_EQ(found.status, 1) << found.output;
     EXPECT_NE(found.output.find("bonusActions: is a text, not a list"), std::string::npos);
     EXPECT_NE(found.output.find("bonus document, refused"), std::string::npos);
+    EXPECT_NE(found.output.find("iconInfo: is neither a number nor a text"), std::string::npos);
 
     // A file named otherwise needs its kind.
     EXPECT_EQ(run("'" + odd.string() + "'").status, 2);
