@@ -12,12 +12,12 @@ set -euo pipefail
 mode=${1:-short}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/fuzz
-names=(build_settings scrambled_number utf8_text content property_bag script_runner)
+names=(build_settings scrambled_number utf8_text content property_bag script_runner remote_document)
 
 # Inputs per fuzzer in a short run; the script runner drives a whole game per input.
 declare -A short_runs=(
   [build_settings]=20000 [scrambled_number]=50000 [utf8_text]=20000 [content]=20000
-  [property_bag]=10000 [script_runner]=300
+  [property_bag]=10000 [script_runner]=300 [remote_document]=20000
 )
 
 case "$mode" in
