@@ -23,7 +23,7 @@ struct RemoteFixtureOptions {
     std::string device = "iphone5";
     bool startGame = false;  // run the whole start-up sequence (else only what the cycle needs)
     // Runs on the game before start-up (files a returning player already has).
-    std::function<void(Game&)> beforeStart;
+    std::function<void(Game&)> beforeStart = nullptr;
 };
 
 class RemoteFixture {
