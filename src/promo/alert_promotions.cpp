@@ -70,9 +70,7 @@ void AlertPromotions::takeRepeatState(const promo::Json& doc, const std::string&
 
 void AlertPromotions::onNewDocument(const promo::Json& doc, const std::string& rawBody) {
     clearRepeatState();
-    const promo::Json* pairs = promo::objectField(doc, "promopairs");
-    auto id = pairs ? promo::lookupEntry(*pairs, game_.options.tables().quorvelID, game_.language)
-                    : std::nullopt;
+    auto id = promo::promoPairsEntry(doc, game_.options.tables().quorvelID, game_.language);
     if (!id || *id == "none" || *id == "hide") {
         track("cancel_currentisHide");
         writeCache(rawBody);
@@ -108,9 +106,7 @@ void AlertPromotions::repeatCheck() {
     if (!text) return;
     auto cached = getJson(game_, *text, true);
     if (!cached || !cached->is_object()) return;
-    const promo::Json* pairs = promo::objectField(*cached, "promopairs");
-    auto id = pairs ? promo::lookupEntry(*pairs, game_.options.tables().quorvelID, game_.language)
-                    : std::nullopt;
+    auto id = promo::promoPairsEntry(*cached, game_.options.tables().quorvelID, game_.language);
     if (!id) return;
     const promo::Json* record = recordFor(*cached, *id);
     if (!record) return;

@@ -297,4 +297,10 @@ std::vector<std::string> alertPromotionsDocumentIssues(const Json& doc) {
     return out;
 }
 
+std::optional<std::string> promoPairsEntry(const Json& doc, const std::string& gameCode,
+                                           const std::string& language) {
+    const Json* pairs = objectField(doc, "promopairs");
+    return pairs ? lookupEntry(*pairs, gameCode, language) : std::nullopt;
+}
+
 }  // namespace kb::promo

@@ -38,6 +38,10 @@ std::optional<std::string> localisedText(const Json& obj, const std::string& fie
 // <code>_<language>, <code> in the map `pairs` (an object; anything else has no entries).
 std::optional<std::string> lookupEntry(const Json& pairs, const std::string& gameCode,
                                        const std::string& language);
+// The entry the document's "promopairs" names for this game and language (nothing without a
+// usable "promopairs" object).
+std::optional<std::string> promoPairsEntry(const Json& doc, const std::string& gameCode,
+                                           const std::string& language);
 
 // The action link of a promotion or alert record: on Android androidLink_<language>,
 // androidLink_en, androidLink, then link_en; elsewhere link_<language>, then link_en.

@@ -102,8 +102,7 @@ void Promotions::onNewDocument(const promo::Json& doc, const std::string& rawBod
         return;
     }
 
-    const promo::Json* pairs = promo::objectField(doc, "promopairs");
-    auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+    auto current = promo::promoPairsEntry(doc, code, language);
     if (isNoPromotion(current)) {
         track("cancel_currentisHide");
         return;
@@ -138,8 +137,7 @@ void Promotions::repeatCheck() {
             } else {
                 // Selected again with the language of this moment; the picture is whatever
                 // "p.png" holds.
-                const promo::Json* pairs = promo::objectField(*state_.array, "promopairs");
-                auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+                auto current = promo::promoPairsEntry(*state_.array, code, language);
                 const promo::Json* record =
                     isNoPromotion(current) ? nullptr : recordFor(*state_.array, *current);
                 if (record) show(*record, "general");
@@ -154,8 +152,7 @@ void Promotions::repeatCheck() {
     if (!text) return;
     auto cached = getJson(game_, *text, true);
     if (!cached || !cached->is_object()) return;
-    const promo::Json* pairs = promo::objectField(*cached, "promopairs");
-    auto current = pairs ? promo::lookupEntry(*pairs, code, language) : std::nullopt;
+    auto current = promo::promoPairsEntry(*cached, code, language);
     const promo::Json* record = isNoPromotion(current) ? nullptr : recordFor(*cached, *current);
     if (!record) return;
     auto frequency = frequencyOf(*record);
