@@ -16,6 +16,9 @@ target_link_options(kellaby PRIVATE
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file *.md"
+  # The launch images' uncompressed copies speed up the desktop's first frame; the page
+  # would download them for nothing.
+  "SHELL:--exclude-file *.bmp"
   -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB

@@ -13,9 +13,10 @@ import json
 import math
 import os
 import random
+import subprocess
 import sys
 
-from svgkit import (FONTSOURCE, GlyphFont, Svg, circle, flag, fmt, group, path, render,
+from svgkit import (CONVERT, FONTSOURCE, GlyphFont, Svg, circle, flag, fmt, group, path, render,
                     rrect, star_points, tabler)
 
 # Palette
@@ -779,6 +780,16 @@ image("uiEnviar.png", 66, 31.5)(post_button("#ffffff", "#cfe8d6", "#4aa866"))
 # ---------------------------------------------------------------------------------------------
 
 
+# The launch images are the first frame a player sees: beside each PNG the game ships an
+# uncompressed 32-bit copy, which SDL reads in about a millisecond instead of the PNG's ten.
+LAUNCH_IMAGES = ("Default-568h@2x.png", "Default.png")
+
+
+def write_uncompressed_copy(png):
+    bmp = os.path.splitext(png)[0] + ".bmp"
+    subprocess.run([CONVERT, png, "-alpha", "on", "-define", "bmp:format=bmp4", bmp], check=True)
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -792,7 +803,10 @@ def main():
         svg = Svg(w, h)
         fn(svg, assets)
         pw, ph = pixels or (None, None)
-        render(svg, os.path.join(assets, name), pw, ph)
+        out = os.path.join(assets, name)
+        render(svg, out, pw, ph)
+        if name in LAUNCH_IMAGES:
+            write_uncompressed_copy(out)
     print("ui: %d images" % (len(only) if only else len(IMAGES)))
     return 0
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "engine/sdl_backend.h"
 #include "platform/log.h"
@@ -44,6 +45,23 @@ bool surfaceIsOpaque(SDL_Surface* s) {
     SDL_UnlockSurface(conv);
     if (conv != s) SDL_FreeSurface(conv);
     return opaque;
+}
+
+// Pictures on the start-up path (the launch images) ship with an uncompressed twin beside the
+// PNG, "<name>.bmp", made with the assets: it reads in about a millisecond where the PNG takes
+// ten. Everything else, and a twin that does not read, decodes the PNG itself.
+SDL_Surface* decodePicture(const std::filesystem::path& full) {
+    if (full.extension() == ".png") {
+        std::filesystem::path twin = full;
+        twin.replace_extension(".bmp");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(twin, ec)) {
+            if (SDL_Surface* s = IMG_Load(twin.string().c_str())) return s;
+            logLine("images: cannot read \"" + twin.filename().string() +
+                    "\", decoding the PNG: " + IMG_GetError());
+        }
+    }
+    return IMG_Load(full.string().c_str());
 }
 }  // namespace
 
@@ -134,7 +152,7 @@ size_t Resources::decodeDeferred() {
     deferred_.clear();
     for (auto& [id, path] : pending) {
         std::filesystem::path full = fullPath(path);
-        SDL_Surface* s = IMG_Load(full.string().c_str());
+        SDL_Surface* s = decodePicture(full);
         ++imageDecodes_;
         if (!s) {
             logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
@@ -164,7 +182,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     // Paths come from the game's own tables and from downloads in the documents directory;
     // absolute paths are allowed for the latter.
     std::filesystem::path full = fullPath(path);
-    SDL_Surface* s = IMG_Load(full.string().c_str());
+    SDL_Surface* s = decodePicture(full);
     ++imageDecodes_;
     if (!s) {
         logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
@@ -203,7 +221,7 @@ size_t Resources::releaseUnusedPictures(const Node& root) {
 void Resources::restore(int id) {
     auto it = imagePaths_.find(id);
     if (it == imagePaths_.end()) return;
-    SDL_Surface* s = IMG_Load(fullPath(it->second).string().c_str());
+    SDL_Surface* s = decodePicture(fullPath(it->second));
     ++imageDecodes_;
     if (!s) {
         logLine("images: cannot load \"" + it->second + "\" again: " + IMG_GetError());

@@ -234,6 +234,24 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         std::cerr << "the content tools exist only in kellaby-dev\n";
         return 2;
     }
+    // Benchmark runs print when each start-up step ends; the start-up benchmark ends with the
+    // first frame on screen (the launch image), leaving at once, without the window's teardown,
+    // as a phone app is simply frozen in the background.
+    StartupTrace trace;
+    if (cl->bench) {
+        const bool exitAtFirstFrame = cl->benchStartup;
+        trace = [t0, exitAtFirstFrame](const char* step) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            std::fprintf(stderr, "STARTUP step=%s ms=%.1f\n", step, ms);
+            if (exitAtFirstFrame && std::string(step) == "launch-image") {
+                std::fflush(stdout);
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+        };
+    }
     auto device = devicePreset(cl->device);
     if (!device) {
         std::cerr << "unknown device '" << cl->device
@@ -265,7 +283,9 @@ int runApp(int argc, char** argv, bool releaseBuild) {
                   << "\n(use --headless without a display)\n";
         return 1;
     }
+    if (trace && !headless) trace("sdl-init");
     auto rt = Runtime::create(rc);
+    if (trace && !headless) trace("window");
     if (!rt) {
         std::cerr << "cannot start the engine\n";
         return 1;
@@ -364,24 +384,6 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.
     if (!headless) rt->resources().setDeferDecoding(true);
-    // Benchmark runs print when each start-up step ends; the start-up benchmark ends with the
-    // first frame on screen (the launch image), leaving at once, without the window's teardown,
-    // as a phone app is simply frozen in the background.
-    StartupTrace trace;
-    if (cl->bench) {
-        const bool exitAtFirstFrame = cl->benchStartup;
-        trace = [t0, exitAtFirstFrame](const char* step) {
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
-            std::fprintf(stderr, "STARTUP step=%s ms=%.1f\n", step, ms);
-            if (exitAtFirstFrame && std::string(step) == "launch-image") {
-                std::fflush(stdout);
-                std::fflush(stderr);
-                std::_Exit(0);
-            }
-        };
-    }
     std::string startError;
     if (!startGame(*game, &startError, trace)) {
         // The release build's log is silent, so the reason goes out here, where a player or a

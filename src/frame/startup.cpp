@@ -76,6 +76,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     game.services.switches.idleTimerEnabled = false;
     // 3–4. Layers and device profile.
     createLayers(game);
+    mark("layers");
     game.device = computeDeviceProfile(game.deviceInfo, game.stage().canvasWidth(),
                                        game.stage().canvasHeight());
     // 21–22, brought forward: the launch image covers everything built after it for its first
@@ -84,6 +85,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     const bool deferring = game.res().deferDecoding();
     game.res().setDeferDecoding(false);
     showLaunchSplash(game);
+    mark("launch-decoded");
     game.res().setDeferDecoding(deferring);
     if (!game.rt.headless()) {
         game.rt.presentIfChanged();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <fstream>
 #include <regex>
@@ -82,6 +83,38 @@ int edgeAlpha(const std::string& path) {
     for (int y = 0; y < s->h; ++y) most = std::max({most, +alphaAt(0, y), +alphaAt(s->w - 1, y)});
     SDL_FreeSurface(s);
     return most;
+}
+
+// Every uncompressed twin ("<name>.bmp", read instead of its PNG) must show exactly the PNG's
+// pixels, or a redrawn picture would greet players in its old form; the launch images have one.
+TEST(ImageAssets, EveryUncompressedTwinShowsThePixelsOfItsPng) {
+    auto pixels = [](const std::filesystem::path& file) {
+        std::vector<Uint32> out;
+        SDL_Surface* raw = IMG_Load(file.string().c_str());
+        EXPECT_NE(raw, nullptr) << file << ": " << IMG_GetError();
+        if (!raw) return out;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                              y * s->pitch);
+            out.insert(out.end(), row, row + s->w);
+        }
+        SDL_FreeSurface(s);
+        return out;
+    };
+    std::vector<std::string> twins;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(KELLABY_ASSETS_DIR)) {
+        if (e.path().extension() != ".bmp") continue;
+        twins.push_back(e.path().filename().string());
+        const auto png = std::filesystem::path(e.path()).replace_extension(".png");
+        ASSERT_TRUE(std::filesystem::exists(png)) << e.path() << " has no PNG";
+        const auto twin = pixels(e.path());
+        EXPECT_FALSE(twin.empty());
+        EXPECT_TRUE(twin == pixels(png)) << e.path() << " differs from its PNG";
+    }
+    for (const char* launch : {"Default-568h@2x.bmp", "Default.bmp"})
+        EXPECT_NE(std::find(twins.begin(), twins.end(), launch), twins.end()) << launch;
 }
 
 TEST(ImageAssets, SoundSwitchIsDrawnWholeWithItsShadowInsideThePicture) {

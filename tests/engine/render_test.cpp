@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/runtime.h"
@@ -201,6 +202,33 @@ TEST(Resources, DeferredPicturesAreSizedAtOnceAndDrawnOnceDecoded) {
     // The picture sits at the origin, centred there: its lower-right quarter covers pixel (2, 2).
     EXPECT_EQ(centre(before), 0u);
     EXPECT_NE(centre(after), 0u);
+}
+
+// A picture with an uncompressed twin beside it decodes the twin; a twin that does not read
+// falls back to the PNG itself.
+TEST(Resources, AnUncompressedTwinIsDecodedInsteadOfThePng) {
+    struct Case {
+        const char* twin;  // "wide": a readable 60 x 20 twin, "broken": bytes that are no picture
+        double width;      // points: pixels / 2
+    } cases[] = {{"wide", 30}, {"broken", 20}, {nullptr, 20}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        auto rt = headless();
+        std::string pic = writeChecker(dir.path());
+        const std::filesystem::path twin = dir.path() / "checker.bmp";
+        if (c.twin && std::string(c.twin) == "wide") {
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormat(0, 60, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_FillRect(s, nullptr, 0xff10a040u);
+            ASSERT_EQ(SDL_SaveBMP(s, twin.string().c_str()), 0);
+            SDL_FreeSurface(s);
+        } else if (c.twin) {
+            std::ofstream(twin) << "BM not a picture";
+        }
+        auto img = newImage(rt->resources(), &rt->stage().root(), pic);
+        ASSERT_TRUE(img) << (c.twin ? c.twin : "no twin");
+        EXPECT_DOUBLE_EQ(img->width(), c.width) << (c.twin ? c.twin : "no twin");
+    }
 }
 
 // A large picture no screen shows gives its pixels back and comes back when a screen shows it
