@@ -1,8 +1,6 @@
 #include "engine/resources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <algorithm>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/media_libraries.h"
 #include "engine/sdl_backend.h"
 #include "platform/log.h"
 
@@ -48,34 +47,38 @@ bool surfaceIsOpaque(SDL_Surface* s) {
 }
 
 // Pictures on the start-up path (the launch images) ship with an uncompressed twin beside the
-// PNG, "<name>.bmp", made with the assets: it reads in about a millisecond where the PNG takes
-// ten. Everything else, and a twin that does not read, decodes the PNG itself.
+// PNG, "<name>.bmp", made with the assets: SDL itself reads it in about a millisecond, where the
+// PNG takes ten and the picture codecs first. Everything else, and a twin that does not read,
+// goes through the codecs. Null (the reason in SDL_GetError) when nothing reads.
 SDL_Surface* decodePicture(const std::filesystem::path& full) {
     if (full.extension() == ".png") {
         std::filesystem::path twin = full;
         twin.replace_extension(".bmp");
         std::error_code ec;
         if (std::filesystem::is_regular_file(twin, ec)) {
-            if (SDL_Surface* s = IMG_Load(twin.string().c_str())) return s;
+            if (SDL_Surface* s = SDL_LoadBMP(twin.string().c_str())) return s;
             logLine("images: cannot read \"" + twin.filename().string() +
-                    "\", decoding the PNG: " + IMG_GetError());
+                    "\", decoding the PNG: " + SDL_GetError());
         }
     }
-    return IMG_Load(full.string().c_str());
+    const ImageCodecs* codecs = imageCodecs();
+    if (!codecs) {
+        SDL_SetError("no picture codecs");
+        return nullptr;
+    }
+    return codecs->load(full.string().c_str());
 }
 }  // namespace
 
 struct Resources::FontHandle {
     TTF_Font* font = nullptr;
     ~FontHandle() {
-        if (font) TTF_CloseFont(font);
+        if (font) fontEngine()->closeFont(font);
     }
 };
 
 Resources::Resources(std::filesystem::path assetDir, TextureStore& textures, double pixelScale)
     : assetDir_(std::move(assetDir)), textures_(textures), pixelScale_(pixelScale) {
-    if (!TTF_WasInit() && TTF_Init() != 0)
-        logLine(std::string("fonts: TTF_Init failed: ") + TTF_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // "system" and "system-bold" name the desktop's own face; a missing file falls back to
     // the app font like any other.
@@ -115,13 +118,15 @@ Resources::FontHandle* Resources::openFont(const std::string& font, int pixelSiz
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second.get();
     auto h = std::make_unique<FontHandle>();
+    const FontEngine* ttf = fontEngine();
+    if (!ttf) return nullptr;
     std::string file = fontFile(font);
-    if (!file.empty()) h->font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!file.empty()) h->font = ttf->openFont(file.c_str(), pixelSize);
     if (!h->font && font != kAppFontName) {
         std::string app = fontFile(kAppFontName);
-        if (!app.empty()) h->font = TTF_OpenFont(app.c_str(), pixelSize);
+        if (!app.empty()) h->font = ttf->openFont(app.c_str(), pixelSize);
     }
-    if (!h->font) h->font = TTF_OpenFont(kSystemFallbackFont, pixelSize);
+    if (!h->font) h->font = ttf->openFont(kSystemFallbackFont, pixelSize);
     if (!h->font) logLine("fonts: cannot open any face for \"" + font + "\"");
     auto* raw = h.get();
     fonts_[key] = std::move(h);
@@ -155,7 +160,7 @@ size_t Resources::decodeDeferred() {
         SDL_Surface* s = decodePicture(full);
         ++imageDecodes_;
         if (!s) {
-            logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
+            logLine("images: cannot load \"" + path + "\": " + SDL_GetError());
             continue;
         }
         textures_.fill(id, s, surfaceIsOpaque(s));
@@ -185,7 +190,7 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     SDL_Surface* s = decodePicture(full);
     ++imageDecodes_;
     if (!s) {
-        logLine("images: cannot load \"" + path + "\": " + IMG_GetError());
+        logLine("images: cannot load \"" + path + "\": " + SDL_GetError());
     } else {
         bool opaque = surfaceIsOpaque(s);
         int id = textures_.add(s, opaque);
@@ -224,7 +229,7 @@ void Resources::restore(int id) {
     SDL_Surface* s = decodePicture(fullPath(it->second));
     ++imageDecodes_;
     if (!s) {
-        logLine("images: cannot load \"" + it->second + "\" again: " + IMG_GetError());
+        logLine("images: cannot load \"" + it->second + "\" again: " + SDL_GetError());
         return;
     }
     textures_.fill(id, s, surfaceIsOpaque(s));
@@ -233,8 +238,7 @@ void Resources::restore(int id) {
 
 bool Resources::imageExists(const std::string& path) {
     if (auto it = images_.find(path); it != images_.end()) return it->second.has_value();
-    std::filesystem::path full = fullPath(path);
-    SDL_Surface* s = IMG_Load(full.string().c_str());
+    SDL_Surface* s = decodePicture(fullPath(path));
     if (!s) return false;
     SDL_FreeSurface(s);
     return true;
@@ -246,18 +250,19 @@ namespace {
 SDL_Surface* renderWhite(TTF_Font* font, const std::string& text, int wrapPx) {
     SDL_Color white{255, 255, 255, 255};
     const bool multi = wrapPx > 0 || text.find('\n') != std::string::npos;
-    return multi ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
-                                                  static_cast<Uint32>(wrapPx))
-                 : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    const FontEngine& ttf = *fontEngine();
+    return multi ? ttf.renderBlendedWrapped(font, text.c_str(), white, static_cast<Uint32>(wrapPx))
+                 : ttf.renderBlended(font, text.c_str(), white);
 }
 
 // One line of text with an outline of `outlinePx`: the font's stroked glyphs are rings around
 // each contour, so the plain glyphs are laid into them to make one solid silhouette.
 SDL_Surface* renderOutlined(TTF_Font* font, const std::string& text, int outlinePx) {
-    TTF_SetFontOutline(font, outlinePx);
+    const FontEngine& ttf = *fontEngine();
+    ttf.setOutline(font, outlinePx);
     SDL_Surface* ring = renderWhite(font, text, 0);
     // The face is shared by every text of this size: leave it as it was found.
-    TTF_SetFontOutline(font, 0);
+    ttf.setOutline(font, 0);
     if (!ring) return nullptr;
     SDL_Surface* fill = renderWhite(font, text, 0);
     if (fill) {
@@ -282,11 +287,12 @@ TextureInfo Resources::text(const std::string& text, const std::string& font, do
     if (f && f->font) {
         if (text.empty()) {
             info.pixelW = 0;
-            info.pixelH = TTF_FontHeight(f->font);
+            info.pixelH = fontEngine()->fontHeight(f->font);
         } else {
-            TTF_SetFontWrappedAlign(f->font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                                             : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                         : TTF_WRAPPED_ALIGN_LEFT);
+            fontEngine()->setWrappedAlign(f->font,
+                                          align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                          : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_LEFT);
             // An outlined face has taller lines, so the rows of a wrapped text would no longer
             // meet their fill: only one-line texts get the outline.
             const bool oneLine = wrapPx <= 0 && text.find('\n') == std::string::npos;
@@ -296,7 +302,7 @@ TextureInfo Resources::text(const std::string& text, const std::string& font, do
                                                       : renderWhite(f->font, text, wrapPx);
             ++textRasters_;
             if (!s) {
-                logLine("text: cannot render \"" + text + "\": " + TTF_GetError());
+                logLine("text: cannot render \"" + text + "\": " + SDL_GetError());
             } else {
                 info.id = textures_.add(s, false);
                 info.pixelW = s->w;
@@ -318,8 +324,8 @@ Point Resources::measureText(const std::string& text, const std::string& font, d
     // texture kept for each of those would grow with every key typed.
     FontHandle* f = openFont(font, px);
     if (!f || !f->font) return Point{0, 0};
-    int w = 0, h = TTF_FontHeight(f->font);
-    if (!text.empty() && TTF_SizeUTF8(f->font, text.c_str(), &w, &h) != 0) {
+    int w = 0, h = fontEngine()->fontHeight(f->font);
+    if (!text.empty() && fontEngine()->sizeUtf8(f->font, text.c_str(), &w, &h) != 0) {
         // What cannot be sized cannot be drawn either; the drawing path logs it.
         return Point{0, 0};
     }
@@ -340,7 +346,7 @@ bool Resources::fontCovers(const std::string& font, const std::string& utf8) {
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3f);
         i += static_cast<size_t>(len);
         if (cp == '\n' || cp == ' ') continue;
-        if (!TTF_GlyphIsProvided32(f->font, cp)) return false;
+        if (!fontEngine()->glyphIsProvided32(f->font, cp)) return false;
     }
     return true;
 }

@@ -1,8 +1,6 @@
 #include "engine/runtime.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -12,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/media_libraries.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 
@@ -80,7 +79,6 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
         }
         SDL_StartTextInput();
     }
-    if (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) == 0) logLine("runtime: SDL_image has no PNG/JPEG");
     rt->textures_ = std::make_unique<TextureStore>(s.renderer);
     rt->resources_ =
         std::make_unique<Resources>(cfg.assetDir, *rt->textures_, cfg.pixelW / cfg.canvasW);
@@ -367,14 +365,16 @@ std::optional<std::string> encodePng(SDL_Surface* surface) {
     const std::size_t room = static_cast<std::size_t>(surface->h) *
                                  (static_cast<std::size_t>(surface->w) * 4 + 1) * 101 / 100 +
                              65536;
+    const ImageCodecs* codecs = imageCodecs();
+    if (!codecs) return std::nullopt;
     std::string bytes(room, '\0');
     SDL_RWops* out = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!out) return std::nullopt;
-    const bool saved = IMG_SavePNG_RW(surface, out, 0) == 0;
+    const bool saved = codecs->savePngRw(surface, out, 0) == 0;
     const Sint64 size = SDL_RWtell(out);
     SDL_RWclose(out);
     if (!saved || size <= 0) {
-        logLine(std::string("screenshot: cannot encode the picture: ") + IMG_GetError());
+        logLine(std::string("screenshot: cannot encode the picture: ") + SDL_GetError());
         return std::nullopt;
     }
     bytes.resize(static_cast<std::size_t>(size));

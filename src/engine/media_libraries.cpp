@@ -1,0 +1,98 @@
+#include "engine/media_libraries.h"
+
+#include <string>
+
+#ifdef KELLABY_LINK_MEDIA
+#include <SDL_image.h>
+#endif
+
+#include "platform/log.h"
+
+namespace kb {
+namespace {
+
+// Binds each named function of a shared object opened with SDL; false (logged) when the object
+// or any function is missing.
+class SharedObject {
+  public:
+    SharedObject(const char* file, const char* what) : what_(what) {
+        handle_ = SDL_LoadObject(file);
+        if (!handle_) logLine(std::string(what_) + ": cannot open the library: " + SDL_GetError());
+    }
+    template <typename Fn>
+    void bind(Fn& fn, const char* name) {
+        if (!handle_) return;
+        fn = reinterpret_cast<Fn>(SDL_LoadFunction(handle_, name));
+        if (!fn) {
+            logLine(std::string(what_) + ": the library lacks " + name);
+            complete_ = false;
+        }
+    }
+    bool complete() const { return handle_ && complete_; }
+
+  private:
+    const char* what_;
+    void* handle_ = nullptr;  // never unloaded: faces and surfaces point into it
+    bool complete_ = true;
+};
+
+const ImageCodecs* openImageCodecs() {
+    static ImageCodecs codecs;
+#ifdef KELLABY_LINK_MEDIA
+    codecs.load = IMG_Load, codecs.savePngRw = IMG_SavePNG_RW;
+    return &codecs;
+#else
+    SharedObject lib("libSDL2_image-2.0.so.0", "images");
+    lib.bind(codecs.load, "IMG_Load");
+    lib.bind(codecs.savePngRw, "IMG_SavePNG_RW");
+    return lib.complete() ? &codecs : nullptr;
+#endif
+}
+
+const FontEngine* openFontEngine() {
+    static FontEngine fonts;
+    int (*wasInit)() = nullptr;
+    int (*init)() = nullptr;
+#ifdef KELLABY_LINK_MEDIA
+    wasInit = TTF_WasInit, init = TTF_Init;
+    fonts.openFont = TTF_OpenFont, fonts.closeFont = TTF_CloseFont;
+    fonts.renderBlended = TTF_RenderUTF8_Blended;
+    fonts.renderBlendedWrapped = TTF_RenderUTF8_Blended_Wrapped;
+    fonts.setOutline = TTF_SetFontOutline, fonts.fontHeight = TTF_FontHeight;
+    fonts.setWrappedAlign = TTF_SetFontWrappedAlign, fonts.sizeUtf8 = TTF_SizeUTF8;
+    fonts.glyphIsProvided32 = TTF_GlyphIsProvided32;
+#else
+    SharedObject lib("libSDL2_ttf-2.0.so.0", "fonts");
+    lib.bind(wasInit, "TTF_WasInit");
+    lib.bind(init, "TTF_Init");
+    lib.bind(fonts.openFont, "TTF_OpenFont");
+    lib.bind(fonts.closeFont, "TTF_CloseFont");
+    lib.bind(fonts.renderBlended, "TTF_RenderUTF8_Blended");
+    lib.bind(fonts.renderBlendedWrapped, "TTF_RenderUTF8_Blended_Wrapped");
+    lib.bind(fonts.setOutline, "TTF_SetFontOutline");
+    lib.bind(fonts.fontHeight, "TTF_FontHeight");
+    lib.bind(fonts.setWrappedAlign, "TTF_SetFontWrappedAlign");
+    lib.bind(fonts.sizeUtf8, "TTF_SizeUTF8");
+    lib.bind(fonts.glyphIsProvided32, "TTF_GlyphIsProvided32");
+    if (!lib.complete()) return nullptr;
+#endif
+    if (!wasInit() && init() != 0) {
+        logLine(std::string("fonts: TTF_Init failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    return &fonts;
+}
+
+}  // namespace
+
+const ImageCodecs* imageCodecs() {
+    static const ImageCodecs* codecs = openImageCodecs();
+    return codecs;
+}
+
+const FontEngine* fontEngine() {
+    static const FontEngine* fonts = openFontEngine();
+    return fonts;
+}
+
+}  // namespace kb
