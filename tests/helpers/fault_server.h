@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,11 @@ inline const char* netFaultName(NetFault f) {
             return "bad-certificate";
     }
     return "?";
+}
+
+// How a parameterised test names its row's fault.
+inline void PrintTo(NetFault f, std::ostream* os) {
+    *os << netFaultName(f);
 }
 
 // The client's time limits for one fault's row: short only where the row must run out of time
