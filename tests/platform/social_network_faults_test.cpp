@@ -1,7 +1,9 @@
 // The social network against every network fault: a device log-in that cannot start fails at
-// once and keeps no session, a Graph request fails (or is marked as not JSON) without ending
-// the session, and nothing is written but the session file the game already had.
+// once and keeps no session, one whose status checks meet the fault ends failed and keeps no
+// session, a Graph request fails (or is marked as not JSON) without ending the session, and
+// nothing is written but the session file the game already had.
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/fault_server.h"
+#include "helpers/loopback_server.h"
 #include "platform/atomic_file.h"
 #include "platform/http_client.h"
 #include "platform/social_network.h"
@@ -90,6 +93,55 @@ TEST_F(SocialFaults, ALogInThatCannotStartFailsAtOnceAndKeepsNoSession) {
         EXPECT_FALSE(n->isLoggedIn()) << netFaultName(f);
         EXPECT_FALSE(n->busy()) << netFaultName(f);
         EXPECT_TRUE(std::filesystem::is_empty(docs)) << netFaultName(f);
+    }
+    EXPECT_EQ(faults.plainVisits.load(), 0);
+}
+
+TEST_F(SocialFaults, ALogInWhoseStatusChecksMeetTheFaultEndsFailedAndKeepsNoSession) {
+    // The code comes from a good host; every later request of the log-in is sent on to the
+    // row's fault host (a redirect that keeps the method and body), so the fault meets the
+    // status checks of a log-in whose code the player has already seen.
+    testing::LoopbackServer<> front;
+    std::atomic<NetFault> current{NetFault::Refused};
+    front.server.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/v2.6/device/login") {
+            res.set_content(R"({"code":"DEVICE-CODE","user_code":"ABCD-EFGH",)"
+                            R"("verification_uri":"https://example.test/device",)"
+                            R"("interval":1,"expires_in":5})",
+                            "application/json");
+            return;
+        }
+        res.status = 307;
+        res.set_header("Location", faults.url(current, req.target));
+    });
+    ASSERT_TRUE(front.start());
+    for (NetFault f : testing::allNetFaults()) {
+        current = f;
+        makeClient(f);
+        GraphSettings s;
+        s.graphBase = front.url("/v2.6");
+        s.appId = "APP";
+        s.clientToken = "CLIENT";
+        s.sessionFile = docs / "fb-session";
+        s.nowMs = [this] { return nowMs; };
+        auto n = createGraphSocialNetwork(http, *urls, s);
+        std::optional<std::string> phase;
+        int shown = 0, hidden = 0;
+        n->showDeviceCode = [&](const DeviceCodePrompt&) { ++shown; };
+        n->hideDeviceCode = [&] { ++hidden; };
+        const size_t asked = faults.requests(f).size();
+        n->login({"publish_actions"}, [&](const std::string& p) { phase = p; });
+        ASSERT_TRUE(frames(*n, [&] { return phase.has_value(); })) << netFaultName(f);
+        EXPECT_EQ(phase, "loginFailed") << netFaultName(f);
+        EXPECT_EQ(shown, 1) << netFaultName(f);
+        EXPECT_EQ(hidden, 1) << "the code does not stay on screen: " << netFaultName(f);
+        EXPECT_FALSE(n->isLoggedIn()) << netFaultName(f);
+        EXPECT_FALSE(n->busy()) << netFaultName(f);
+        EXPECT_TRUE(std::filesystem::is_empty(docs)) << netFaultName(f);
+        const bool takesRequests =
+            f != NetFault::Refused && f != NetFault::Silent && f != NetFault::BadCertificate;
+        EXPECT_EQ(faults.requests(f).size() > asked, takesRequests)
+            << "the status check reached the fault: " << netFaultName(f);
     }
     EXPECT_EQ(faults.plainVisits.load(), 0);
 }
