@@ -52,6 +52,13 @@ void Node::insert(size_t index, const NodePtr& child) {
     }
     child->parent_ = this;
     index = std::min(index, children_.size());
+    // Whatever a builder asks for, a node that stays on top keeps its place above the rest:
+    // the children that stay on top are the last ones.
+    const auto firstOnTop =
+        static_cast<size_t>(std::find_if(children_.begin(), children_.end(),
+                                         [](const NodePtr& c) { return c->staysOnTop; }) -
+                            children_.begin());
+    index = child->staysOnTop ? std::max(index, firstOnTop) : std::min(index, firstOnTop);
     children_.insert(children_.begin() + static_cast<long>(index), keep);
     if (Stage* s = stage()) child->unpark(*s);
 }

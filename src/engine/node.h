@@ -58,6 +58,10 @@ class Node : public std::enable_shared_from_this<Node> {
     bool isVisible = true;
     // Takes touches even when invisible or fully transparent.
     bool isHitTestable = false;
+    // Stays above its siblings: a sibling inserted or brought to the front later goes under it
+    // (the game's alert panel, which must keep every touch and key while it is open). Set it
+    // before the node is inserted.
+    bool staysOnTop = false;
     // Multiplies image and text colours; the fill colour of shapes.
     Color tint;
     // Shapes only.
@@ -73,7 +77,9 @@ class Node : public std::enable_shared_from_this<Node> {
     void setHeight(double h) { yScale = contentHeight > 0 ? h / contentHeight : 1; }
 
     // Group operations. Inserting a node that has a parent moves it; a removed node (or one
-    // inside a removed subtree) is refused with a log line and stays out.
+    // inside a removed subtree) is refused with a log line and stays out. An index above the
+    // children that stay on top is lowered to just under them (and one below them raised, for
+    // a node that stays on top itself).
     void insert(const NodePtr& child);
     void insert(size_t index, const NodePtr& child);
     void remove(const NodePtr& child);

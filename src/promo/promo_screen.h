@@ -32,10 +32,10 @@ struct PromoShow {
 std::optional<PromoShow> promoShowFor(Game& game, const promo::Json& record, const std::string& id,
                                       const std::filesystem::path& image);
 
-// Shows `show` in a new layer above everything on the stage, sends the three show events and
-// returns the layer ("promo"). Nothing is shown and nothing is sent (empty handle, logged) when
-// the picture cannot be loaded. The layer removes itself when the promotion closes; the reward
-// is paid 2000 ms after the tap even when the layer is gone by then.
+// Shows `show` in a new layer above everything on the stage but an open alert, sends the
+// three show events and returns the layer ("promo"). Nothing is shown and nothing is sent
+// (empty handle, logged) when the picture cannot be loaded. The layer removes itself when the
+// promotion closes; the reward is paid 2000 ms after the tap even when the layer is gone by then.
 // Children by name: "promo.image", "promo.close", and with a lock "promo.closeplate" and
 // "promo.countdown"; the centred style also "promo.fade".
 NodeRef showPromotion(Game& game, const PromoShow& show);

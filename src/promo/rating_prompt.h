@@ -47,6 +47,6 @@ class RatingPrompt : public std::enable_shared_from_this<RatingPrompt> {
 
 // Children of the prompt's layer ("rateprompt") by name: "rateprompt.fade", "rateprompt.panel"
 // holding "rateprompt.headline", "rateprompt.message" and the buttons "rateprompt.rate",
-// "rateprompt.notnow", "rateprompt.never".
+// "rateprompt.no" (not now), "rateprompt.never".
 
 }  // namespace kb

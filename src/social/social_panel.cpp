@@ -2,7 +2,6 @@
 
 #include "content/lang.h"
 #include "core/game.h"
-#include "toolkit/alert_panel.h"
 #include "toolkit/buttons.h"
 #include "toolkit/scaling.h"
 #include "toolkit/sound.h"
@@ -41,15 +40,8 @@ NodePtr addPanelButton(Game& game, Node& parent, const std::string& name, const 
 }
 
 void insertSocialPanel(Game& game, const std::shared_ptr<SocialPanel>& panel) {
-    Node& root = game.stage().root();
-    std::size_t at = root.numChildren();
-    // An alert answers first: the panel goes under it.
-    for (std::size_t i = 0; i < root.numChildren(); ++i)
-        if (dynamic_cast<AlertPanel*>(root.child(i).get())) {
-            at = i;
-            break;
-        }
-    root.insert(at, panel);
+    // An alert answers first: the stage keeps its panel above this one.
+    game.stage().root().insert(panel);
 }
 
 SocialPanel* openSocialPanel(Game& game) {

@@ -143,7 +143,9 @@ bool presentAlert(Game& game, const AlertRequest* alert) {
     panel->name = "alertpanel";
     // Modal from its first frame: touches find the panel while it is still fading in.
     panel->isHitTestable = true;
-    // Above every layer, the splash and the loader included: an alert waits for an answer.
+    // Above every layer, the splash and the loader included, and above every layer made while
+    // it is open (a promotion, the rating prompt): an alert waits for an answer.
+    panel->staysOnTop = true;
     game.stage().root().insert(panel);
     build(game, *panel, *alert);
     animateAlpha(game, panel.get(), kFadeMs, 1, 0);

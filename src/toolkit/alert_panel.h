@@ -27,8 +27,9 @@ class AlertPanel : public Node {
 };
 
 // The presenter of the windowed alerts: shows `alert` in a new panel on top of the stage
-// (replacing the one showing), or takes the panel away for nullptr. Presses answer through
-// game.services.alerts. False when there is nothing to draw on.
+// (replacing the one showing), or takes the panel away for nullptr. The panel stays on top:
+// layers made while it is open go under it. Presses answer through game.services.alerts.
+// False when there is nothing to draw on.
 bool presentAlert(Game& game, const AlertRequest* alert);
 
 // The panel showing, or nullptr.

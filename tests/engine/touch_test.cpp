@@ -211,5 +211,32 @@ TEST_F(TouchTest, KeyListenersNewestFirstAndDieWithTheirOwner) {
     EXPECT_EQ(got, (std::vector<std::string>{"new:a", "old:b"}));
 }
 
+// However a sibling arrives later (appended, at an index, brought to the front), an object
+// that stays on top keeps its place, and with it every touch.
+TEST_F(TouchTest, AnObjectThatStaysOnTopKeepsItsPlaceAndItsTouches) {
+    Node& root = stage().root();
+    NodePtr old = plate(&root, 100, 100, 200, 200, "old");
+    auto modal = std::make_shared<Node>(Node::Kind::Rect);
+    modal->name = "modal";
+    modal->contentWidth = modal->contentHeight = 200;
+    modal->x = modal->y = 100;
+    modal->staysOnTop = true;
+    modal->setTouchListener([this](const TouchEvent&) {
+        log.push_back("modal");
+        return true;
+    });
+    root.insert(modal);
+    NodePtr appended = plate(&root, 100, 100, 200, 200, "appended");
+    NodePtr indexed = plate(nullptr, 100, 100, 200, 200, "indexed");
+    root.insert(99, indexed);
+    old->toFront();
+    modal->toBack();
+    ASSERT_EQ(root.numChildren(), 4u);
+    EXPECT_EQ(root.children().back(), modal);
+    EXPECT_EQ(root.child(2), old);
+    stage().touch(TouchPhase::Began, 0, 100, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"modal"}));
+}
+
 }  // namespace
 }  // namespace kb

@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/seams.h"
 #include "helpers/headless_game.h"
 #include "menus/menu_test_support.h"
+#include "promo/promo_screen.h"
+#include "storage/player_store.h"
 
 namespace kb {
 namespace {
 
 using test::findShown;
 using test::HeadlessGame;
+using test::tapNamed;
 using test::textOf;
 
 // A game past its launch image whose alerts are drawn in the game, as in the window.
@@ -171,6 +175,76 @@ TEST_F(PanelFixture, ThreeButtonsAreStacked) {
     touch(TouchPhase::Ended, c);
     g.wait(0);
     EXPECT_EQ(answers, (std::vector<int>{3}));
+}
+
+// The settings menu's "Start over?" is open when the rating prompt and a promotion come up (a
+// qualifying moment, a promotion document arriving). Both go under the panel: it stays on top
+// and alone takes the taps and keys, and once it is answered the two answer again.
+TEST_F(PanelFixture, LayersMadeWhileAnAlertIsOpenGoUnderIt) {
+    const std::filesystem::path picture = g.documents() / "promo-on-top.png";
+    std::filesystem::copy_file(std::filesystem::path(KELLABY_ASSETS_DIR) / "q_promo/close.png",
+                               picture);
+    game.db->updateScore("arcade", 57, true);
+    tapNamed(g, "mainmenu.settings");
+    g.wait(300);
+
+    struct Case {
+        const char* how;
+        std::function<void(PanelFixture&)> answer;
+        int score;  // only the first button starts over
+    };
+    const Case cases[] = {
+        {"tap Cancel",
+         [](PanelFixture& f) {
+             const Rect b = f.boundsOf("alertpanel.button2");
+             f.touch(TouchPhase::Began, b);
+             f.touch(TouchPhase::Ended, b);
+         },
+         57},
+        {"Escape", [](PanelFixture& f) { EXPECT_TRUE(f.key("escape")); }, 57},
+        {"Return", [](PanelFixture& f) { EXPECT_TRUE(f.key("return")); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(tapNamed(g, "settingsmenu.restart"));
+        ASSERT_NE(shownAlertPanel(game), nullptr);
+        offerRating(game, 1);
+        PromoShow show;
+        show.imageFile = picture;
+        show.link = "none";
+        show.style = "centred";
+        show.w = show.h = 200;
+        ASSERT_TRUE(showPromotion(game, show).lock());
+        g.wait(800);  // the prompt's fall-in and the panel's fade-in are over
+
+        AlertPanel* panel = shownAlertPanel(game);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(game.stage().root().children().back().get(), panel);
+        // A tap anywhere lands on the panel, over the promotion's plate that would close it.
+        for (const Point p : {Point{160, 284}, Point{20, 40}, Point{300, 540}}) {
+            const std::vector<Node*> hits = game.stage().hitTest(p.x, p.y);
+            ASSERT_FALSE(hits.empty());
+            bool onPanel = false;
+            for (const Node* n = hits.front(); n; n = n->parent()) onPanel |= n == panel;
+            EXPECT_TRUE(onPanel) << p.x << " " << p.y << " reaches " << hits.front()->name;
+        }
+        g.tap(20, 40);
+        EXPECT_NE(findShown(g, "promo"), nullptr) << "a tap on the alert closed the promotion";
+
+        c.answer(*this);
+        g.wait(20);
+        EXPECT_EQ(shownAlertPanel(game), nullptr);
+        EXPECT_TRUE(game.services.alerts->openAlerts().empty());
+        EXPECT_EQ(game.db->getScore("arcade"), c.score);
+
+        // Uncovered, the promotion and the prompt take their taps again.
+        ASSERT_NE(findShown(g, "promo"), nullptr);
+        g.tap(20, 40);
+        EXPECT_EQ(findShown(g, "promo"), nullptr);
+        ASSERT_TRUE(tapNamed(g, "rateprompt.no"));
+        EXPECT_EQ(findShown(g, "rateprompt"), nullptr);
+        g.wait(300);
+    }
 }
 
 }  // namespace
