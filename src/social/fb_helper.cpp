@@ -69,9 +69,24 @@ void FbHelper::status(const std::string& key) {
 void FbHelper::loginFailed(const std::string& source) {
     track("loginFailed_" + (source.empty() ? std::string("general") : source));
     status("fb_loginFailed");
+    endSession("loginFailed");
+}
+
+void FbHelper::endSession(const std::string& why) {
+    ++session_;
     logged_ = false;
     userId_.clear();
     network_.logout();
+    // The running log-in belonged to the session that ended; the next one starts afresh
+    // instead of joining it.
+    if (loginRunning_) finishLogin(failure(why));
+}
+
+bool FbHelper::endedSince(uint64_t session, const FbListener& listener) const {
+    if (session == session_) return false;
+    game_.print("social: an answer from before the last log-out is ignored");
+    tell(listener, failure("logged out"));
+    return true;
 }
 
 bool FbHelper::acceptMe(const SocialAnswer& answer, nlohmann::json& me) {
@@ -97,19 +112,22 @@ void FbHelper::login(const std::string& id, FbListener listener) {
     loginListeners_ = {std::move(listener)};
     track("login_" + id);
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, id](const std::string& phase) {
+    const uint64_t session = session_;
+    // A log-out meanwhile has told this log-in's callers already (endSession), so its late
+    // answers are dropped here without a word.
+    network_.login(permissions(), [self, id, session](const std::string& phase) {
         auto me = self.lock();
-        if (!me) return;
+        if (!me || me->session_ != session) return;
         if (phase != "login") {
+            // Ends this log-in too: its callers hear that it failed.
             me->loginFailed(id);
-            me->finishLogin(failure("loginFailed"));
             return;
         }
         me->network_
             .request("me", "GET", {},
-                     [self, id](const SocialAnswer& answer) {
+                     [self, id, session](const SocialAnswer& answer) {
                          auto h = self.lock();
-                         if (!h) return;
+                         if (!h || h->session_ != session) return;
                          nlohmann::json decoded;
                          if (h->acceptMe(answer, decoded)) {
                              FbResult r;
@@ -137,9 +155,10 @@ void FbHelper::finishLogin(const FbResult& result) {
 
 void FbHelper::internalLogin(std::function<void()> again, FbListener listener) {
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, again, listener](const std::string& phase) {
+    const uint64_t session = session_;
+    network_.login(permissions(), [self, again, listener, session](const std::string& phase) {
         auto me = self.lock();
-        if (!me) return;
+        if (!me || me->endedSince(session, listener)) return;
         if (phase != "login") {
             me->loginFailed("general");
             tell(listener, failure("loginFailed"));
@@ -147,9 +166,9 @@ void FbHelper::internalLogin(std::function<void()> again, FbListener listener) {
         }
         me->network_
             .request("me", "GET", {},
-                     [self, again, listener](const SocialAnswer& answer) {
+                     [self, again, listener, session](const SocialAnswer& answer) {
                          auto h = self.lock();
-                         if (!h) return;
+                         if (!h || h->endedSince(session, listener)) return;
                          nlohmann::json decoded;
                          if (h->acceptMe(answer, decoded)) {
                              again();
@@ -164,9 +183,7 @@ void FbHelper::internalLogin(std::function<void()> again, FbListener listener) {
 
 void FbHelper::logOut(const std::string& source, bool silent) {
     track("logout_" + (source.empty() ? std::string("general") : source));
-    logged_ = false;
-    userId_.clear();
-    network_.logout();
+    endSession("logged out");
     if (!silent) status("fb_loggedOut");
 }
 
@@ -193,11 +210,14 @@ void FbHelper::postScore(int score, FbListener listener, int attempt) {
         r.errorMessage = "no app token";
         return tell(listener, r);
     }
+    const uint64_t session = session_;
     network_
         .request(
             userId_ + "/scores", "POST",
             {{"score", std::to_string(score)}, {"access_token", game_.options.tables().fbAppToken}},
-            [score, listener](const SocialAnswer& answer) {
+            [self, session, score, listener](const SocialAnswer& answer) {
+                auto h = self.lock();
+                if (!h || h->endedSince(session, listener)) return;
                 FbResult r;
                 // The service answers a stored score with a bare true, nothing else.
                 if (!answer.failed && trim(answer.text) == "true") {
@@ -230,9 +250,12 @@ void FbHelper::postStory(const std::string& action, const SocialParams& params, 
         return;
     }
     const std::string path = userId_ + "/" + game_.options.tables().fbAppNameSpace + ":" + action;
+    const uint64_t session = session_;
     network_
         .request(path, "POST", params,
-                 [listener](const SocialAnswer& answer) {
+                 [self, session, listener](const SocialAnswer& answer) {
+                     auto h = self.lock();
+                     if (!h || h->endedSince(session, listener)) return;
                      const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
                      if (!doc.is_object() || !doc.contains("id") || !doc["id"].is_string())
                          return tell(listener, failure(answer.text));
@@ -258,11 +281,13 @@ void FbHelper::postMessage(const FbPostMessage& post, FbListener listener, int a
             // The first of the dialog's two ends counts; a caller waiting on its button hears a
             // closed dialog as a failure, so the button can be used again.
             auto ended = std::make_shared<bool>(false);
+            const uint64_t session = session_;
             postDialog(
                 post,
-                [self, post, listener, ended](const std::string& edited) {
+                [self, post, listener, ended, session](const std::string& edited) {
                     auto h = self.lock();
                     if (!h || std::exchange(*ended, true)) return;
+                    if (h->endedSince(session, listener)) return;
                     FbPostMessage sent = post;
                     sent.message = edited;
                     h->directPost(sent, listener);
@@ -288,9 +313,10 @@ void FbHelper::postMessage(const FbPostMessage& post, FbListener listener, int a
 
 void FbHelper::directPost(const FbPostMessage& post, FbListener listener) {
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, post, listener](const std::string& phase) {
+    const uint64_t session = session_;
+    network_.login(permissions(), [self, post, listener, session](const std::string& phase) {
         auto h = self.lock();
-        if (!h) return;
+        if (!h || h->endedSince(session, listener)) return;
         if (phase != "login" || !h->hasSession()) return tell(listener, failure("not logged in"));
         const std::string id = post.id.empty() ? "general" : post.id;
         const std::string message = post.message.empty() ? " " : post.message;
@@ -301,9 +327,9 @@ void FbHelper::directPost(const FbPostMessage& post, FbListener listener) {
         h->status("statusposting");
         h->network_
             .request("me/feed", "POST", {{"message", message + " " + post.caption}, {"link", link}},
-                     [self, id, listener](const SocialAnswer& answer) {
+                     [self, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
-                         if (!me) return;
+                         if (!me || me->endedSince(session, listener)) return;
                          const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
                          if (!doc.is_object()) return tell(listener, failure(answer.text));
                          if (!doc.contains("id") || !doc["id"].is_string()) {
@@ -326,32 +352,34 @@ void FbHelper::openFeedDialog(const std::string& message, const std::string& lin
                               const std::string& id, FbListener listener) {
     track("inviteDialogOpen_" + id);
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, message, linkURL, id, listener](const std::string& phase) {
-        auto h = self.lock();
-        if (!h) return;
-        if (phase != "login") return tell(listener, failure("loginFailed"));
-        const std::string text = message.empty() ? "You should download this game!" : message;
-        h->network_
-            .showDialog("apprequests", {{"message", text}, {"link", linkURL}},
-                        [self, id, listener](const std::string& outcome) {
-                            auto me = self.lock();
-                            if (!me) return;
-                            // Sent only when the dialog names the request and reports no error.
-                            const bool sent = !formValue(outcome, "request").empty() &&
-                                              formValue(outcome, "error_code").empty();
-                            if (sent) {
-                                FbResult r;
-                                r.success = true;
-                                me->track("invitePosted_" + id);
-                                tell(listener, r);
-                            } else {
-                                me->track("inviteError_" + id);
-                                tell(listener, failure(outcome));
-                            }
-                            me->track("invitesDone_" + id);
-                        })
-            .detach();
-    });
+    const uint64_t session = session_;
+    network_.login(
+        permissions(), [self, message, linkURL, id, listener, session](const std::string& phase) {
+            auto h = self.lock();
+            if (!h || h->endedSince(session, listener)) return;
+            if (phase != "login") return tell(listener, failure("loginFailed"));
+            const std::string text = message.empty() ? "You should download this game!" : message;
+            h->network_
+                .showDialog("apprequests", {{"message", text}, {"link", linkURL}},
+                            [self, id, listener, session](const std::string& outcome) {
+                                auto me = self.lock();
+                                if (!me || me->endedSince(session, listener)) return;
+                                // Sent only when the dialog names the request and reports no error.
+                                const bool sent = !formValue(outcome, "request").empty() &&
+                                                  formValue(outcome, "error_code").empty();
+                                if (sent) {
+                                    FbResult r;
+                                    r.success = true;
+                                    me->track("invitePosted_" + id);
+                                    tell(listener, r);
+                                } else {
+                                    me->track("inviteError_" + id);
+                                    tell(listener, failure(outcome));
+                                }
+                                me->track("invitesDone_" + id);
+                            })
+                .detach();
+        });
 }
 
 void FbHelper::getFriendScores(bool downloadFriendPictures, const std::string& id,
@@ -363,10 +391,11 @@ void FbHelper::getFriendScores(bool downloadFriendPictures, const std::string& i
 void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener listener,
                                int attempt) {
     std::weak_ptr<FbHelper> self = weak_from_this();
-    network_.login(permissions(), [self, pictures, id, listener,
-                                   attempt](const std::string& phase) {
+    const uint64_t session = session_;
+    network_.login(permissions(), [self, pictures, id, listener, attempt,
+                                   session](const std::string& phase) {
         auto h = self.lock();
-        if (!h) return;
+        if (!h || h->endedSince(session, listener)) return;
         if (phase != "login") {
             h->loginFailed(id);
             return tell(listener, failure("loginFailed"));
@@ -382,9 +411,9 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
         }
         h->network_
             .request(h->game_.options.tables().fbAppID + "/scores", "GET", {},
-                     [self, pictures, id, listener](const SocialAnswer& answer) {
+                     [self, pictures, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
-                         if (!me) return;
+                         if (!me || me->endedSince(session, listener)) return;
                          auto doc = nlohmann::json::parse(answer.text, nullptr, false);
                          if (doc.is_discarded()) {
                              me->track("getScores_notfriends_" + id);
@@ -409,7 +438,12 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
                          // The list waits until every friend's picture is on the device or
                          // has failed; pictures already there are never fetched again.
                          downloadFriendPictures(me->game_, r.data["data"],
-                                                [listener, r] { tell(listener, r); });
+                                                [self, session, listener, r] {
+                                                    auto h = self.lock();
+                                                    if (!h || h->endedSince(session, listener))
+                                                        return;
+                                                    tell(listener, r);
+                                                });
                      })
             .detach();
     });

@@ -5,6 +5,7 @@
 // opens the session first and makes its request once the session is open; an operation that
 // needs the player's id logs in on its own first and then starts again, once.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ class FbHelper final : public SocialGateway, public std::enable_shared_from_this
     void status(const std::string& key);
     // Clears the session after a failed log-in: event, status text, log-out.
     void loginFailed(const std::string& source);
+    // Ends the session (memory, network, the running log-in, whose callers hear `why` as a
+    // failure) and starts the next one, so answers to calls made before it no longer count.
+    void endSession(const std::string& why);
+    // Whether the session an operation began in has ended since: the operation's listener then
+    // hears a failure (so a button waiting on it is freed) and the answer is ignored.
+    bool endedSince(uint64_t session, const FbListener& listener) const;
     // Logs in for an operation that found no session, then runs `again`; a log-in that does
     // not end with the player's id tells `listener` instead.
     void internalLogin(std::function<void()> again, FbListener listener);
@@ -69,6 +76,9 @@ class FbHelper final : public SocialGateway, public std::enable_shared_from_this
     SocialNetwork& network_;
     bool logged_ = false;
     std::string userId_;
+    // Counts the log-outs: every operation keeps the number it began with, and an answer that
+    // arrives after a log-out can no longer open (or act on) the session that ended.
+    uint64_t session_ = 0;
     // A log-in runs until its outcome arrives; a second call meanwhile joins it instead of
     // logging in (and asking for "me") again.
     bool loginRunning_ = false;
