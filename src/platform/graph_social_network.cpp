@@ -173,7 +173,9 @@ class GraphSocialNetwork final : public SocialNetwork {
         pollDialogs();
     }
 
-    bool busy() const override { return device_.active || !dialogs_.empty(); }
+    // A phase due (an open session's "login" answers at the next poll) counts too: a log-in
+    // asked for from a timer, with nothing else moving, must not wait for the next input event.
+    bool busy() const override { return device_.active || !dialogs_.empty() || phasesDue(); }
 
     void cancelLogin() override {
         if (device_.active) finishLogin("loginFailed");

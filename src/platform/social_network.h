@@ -92,7 +92,8 @@ class SocialNetwork {
     // The player gave up on a device log-in: it ends with "loginFailed".
     virtual void cancelLogin() = 0;
     // True while something only a later poll can move on is running (a device log-in waiting
-    // for its next look, a dialog waiting for the browser), so the frame loop must not sleep.
+    // for its next look, a dialog waiting for the browser, a phase waiting to be handed over),
+    // so the frame loop must not sleep.
     virtual bool busy() const { return false; }
 
     // The game shows and hides the device log-in's code with these (a panel of its own).
@@ -112,6 +113,8 @@ class SocialNetwork {
         due_.emplace_back(std::move(listener), phase);
     }
     bool anyoneWaiting() const { return !waiting_.empty(); }
+    // Phases that the next deliverPhases() hands over.
+    bool phasesDue() const { return !due_.empty(); }
     void deliverPhases() {
         auto due = std::move(due_);
         due_.clear();

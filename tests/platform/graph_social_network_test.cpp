@@ -171,7 +171,13 @@ TEST_F(GraphSocialTest, DeviceLogInShowsTheCodeKeepsThePrivateSessionAndStartsLo
     auto again = network();
     EXPECT_TRUE(again->isLoggedIn());
     const int codes = graph.codeRequests;
-    EXPECT_EQ(logIn(*again), "login");
+    std::optional<std::string> phase;
+    again->login({"publish_actions", "user_likes"}, [&](const std::string& p) { phase = p; });
+    // The answer waits for the next poll: the frame loop must stay awake for it.
+    EXPECT_TRUE(again->busy());
+    again->poll();
+    EXPECT_EQ(phase, "login");
+    EXPECT_FALSE(again->busy());
     EXPECT_EQ(graph.codeRequests, codes);
 
     for (const auto& line : logs.lines())
