@@ -37,6 +37,14 @@ std::string randomState() {
     return state;
 }
 
+// A number of a Graph answer, or `fallback` when it is missing or not a number (a service
+// that sends "5" instead of 5 must not end the game).
+double numberOr(const nlohmann::json& doc, const char* key, double fallback) {
+    if (!doc.is_object()) return fallback;
+    const auto it = doc.find(key);
+    return it != doc.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
@@ -223,8 +231,8 @@ class GraphSocialNetwork final : public SocialNetwork {
         const double now = settings_.nowMs();
         device_.code = doc["code"];
         device_.waitingForCode = false;
-        const double interval = doc.value("interval", 5.0);
-        const double expires = doc.value("expires_in", 420.0);
+        const double interval = numberOr(doc, "interval", 5.0);
+        const double expires = numberOr(doc, "expires_in", 420.0);
         device_.intervalMs = std::clamp(interval, 1.0, 60.0) * 1000;
         device_.expiresMs = now + std::clamp(expires, 1.0, 3600.0) * 1000;
         device_.nextPollMs = now + device_.intervalMs;
@@ -255,9 +263,10 @@ class GraphSocialNetwork final : public SocialNetwork {
             finishLogin("login");
             return;
         }
-        int subcode = 0;
-        if (doc.is_object() && doc.contains("error") && doc["error"].is_object())
-            subcode = doc["error"].value("error_subcode", 0);
+        // An error without a readable subcode counts as a refusal.
+        const double subcode = doc.is_object() && doc.contains("error")
+                                   ? numberOr(doc["error"], "error_subcode", 0)
+                                   : 0;
         if (!r.ok || subcode == kAuthorizationPending) return;  // ask again at the interval
         if (subcode == kSlowDown) {
             device_.intervalMs = std::min(device_.intervalMs + 5000, 60000.0);

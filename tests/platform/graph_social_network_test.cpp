@@ -33,6 +33,7 @@ struct FakeGraph {
     std::string outcome = "grant";  // "grant", "deny", "pending"
     int pollsBeforeOutcome = 2;
     int expiresIn = 600;
+    bool numbersAsText = false;  // "interval":"1", "error_subcode":"1349174", …
     std::atomic<int> statusPolls{0}, codeRequests{0};
     LoopbackServer<> srv;
 
@@ -46,10 +47,11 @@ struct FakeGraph {
                 res.set_content(R"({"error":{"message":"bad app"}})", "application/json");
                 return;
             }
+            const std::string q = numbersAsText ? "\"" : "";
             res.set_content(R"({"code":"DEV1","user_code":"ABCD-1234",)"
-                            R"("verification_uri":"https://example.test/device","interval":1,)"
-                            R"("expires_in":)" +
-                                std::to_string(expiresIn) + "}",
+                            R"("verification_uri":"https://example.test/device","interval":)" +
+                                q + "1" + q + R"(,"expires_in":)" + q + std::to_string(expiresIn) +
+                                q + "}",
                             "application/json");
         });
         s.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
@@ -58,6 +60,7 @@ struct FakeGraph {
                 return;
             }
             const bool decided = ++statusPolls > pollsBeforeOutcome;
+            const std::string pending = numbersAsText ? R"("1349174")" : "1349174";
             if (decided && outcome == "grant") {
                 res.set_content(std::string(R"({"access_token":")") + kUserToken + R"("})",
                                 "application/json");
@@ -67,7 +70,7 @@ struct FakeGraph {
                                 "application/json");
             } else {
                 res.status = 400;
-                res.set_content(R"({"error":{"code":31,"error_subcode":1349174}})",
+                res.set_content(R"({"error":{"code":31,"error_subcode":)" + pending + "}}",
                                 "application/json");
             }
         });
@@ -209,6 +212,30 @@ TEST_F(GraphSocialTest, ADeniedExpiredOrCancelledLogInFailsAndKeepsNothing) {
     frame(*cancelled);
     EXPECT_EQ(phase, "loginFailed");
     EXPECT_FALSE(std::filesystem::exists(dir / "fb-session"));
+}
+
+// Numbers the service sends as text take their defaults instead of ending the game: the first
+// look waits the default 5 s, and an error whose subcode cannot be read counts as a refusal.
+TEST_F(GraphSocialTest, DeviceLogInNumbersSentAsTextTakeTheirDefaults) {
+    graph.numbersAsText = true;
+    struct Case {
+        const char* outcome;
+        int pollsBeforeOutcome;
+        const char* phase;
+    };
+    for (const Case c : {Case{"grant", 0, "login"}, Case{"pending", 5, "loginFailed"}}) {
+        SCOPED_TRACE(c.outcome);
+        graph.outcome = c.outcome;
+        graph.pollsBeforeOutcome = c.pollsBeforeOutcome;
+        graph.statusPolls = 0;
+        const double start = nowMs;
+        auto n = network();
+        EXPECT_EQ(logIn(*n), c.phase);
+        // One look, after the default interval (the text said 1 s).
+        EXPECT_EQ(graph.statusPolls, 1);
+        EXPECT_GE(nowMs - start, 5000);
+        n->logout();
+    }
 }
 
 TEST_F(GraphSocialTest, AnswersThatAreNotJsonAreMarkedAndALostConnectionIsAFailure) {
