@@ -47,6 +47,9 @@ struct HintsMenuFixture {
         return menu();
     }
     HintsMenu* menu() { return dynamic_cast<HintsMenu*>(findShown(g, "hintsmenu")); }
+    // The main menu ends a stale social session a second after it is built; a post still out
+    // then is one of the session that ended and pays nothing.
+    void pastTheStartUpLogOut() { g.wait(400); }
     void close() { closeOpenOverlays(game); }
     // The actions of the shown buttons, top to bottom.
     std::vector<std::string> shownActions() {
@@ -219,6 +222,7 @@ TEST_F(HintsMenuTest, AFailedPostPaysNothingAndLeavesTheButtonPressable) {
 TEST_F(HintsMenuTest, AnActionStillRunningWhenTheMenuClosesPaysWithoutItsButton) {
     g.social().autoGrant = true;
     g.social().hold("me/feed");
+    pastTheStartUpLogOut();
     open();
     const int64_t before = reveals();
     press("facebook");
@@ -244,6 +248,7 @@ TEST_F(HintsMenuTest, InviteAndComposersPayOnlyForWhatWasSent) {
         {"twitter", [&] { g.composers().finish("twitter", kComposerFailed); }, false},
     };
     g.social().autoGrant = true;
+    pastTheStartUpLogOut();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action + (c.pays ? " sent" : " not sent"));
         game.db->lock("bonus_" + c.action);
