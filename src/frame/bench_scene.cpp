@@ -12,6 +12,10 @@ void openBenchQuestion(Game& game) {
     // button of the main menu. The first-play tutorial is marked seen, so the screen itself
     // is measured rather than the slides over it.
     if (game.db) game.db->unlock("first_play");
+    // Nor may the rating prompt come over it: start-up offers it at every seventh launch, and
+    // benchmark runs counted as launches would bring it up in one run of seven and then, as
+    // nobody answers it, in every run after, drawing a different screen. Nor do they count.
+    game.features.offerRating = [](Game&, int) {};
     // The launch splash would swallow the tap; the benchmark does not wait for it, nor for
     // the frame step's next release of the pictures no screen shows (its launch image), which
     // a player's first tap always comes after.
