@@ -11,16 +11,89 @@
 namespace kb {
 
 namespace {
-constexpr int kPageSize = 1024;
+constexpr int kPageSize = 1024;  // a page's width, and the height it may grow to
+constexpr int kFirstRows = 256;  // a new page's height, doubled as it fills
 constexpr int kMaxPacked = 256;  // larger pictures get a texture of their own
 constexpr int kPad = 2;
 }  // namespace
+
+TextureStore::TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {
+    // Growing a page draws the old one into the new; without textures to draw into, every
+    // page is made whole at once.
+    SDL_RendererInfo info;
+    canGrow_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+               (info.flags & SDL_RENDERER_TARGETTEXTURE);
+}
 
 TextureStore::~TextureStore() {
     for (auto* t : owned_)
         if (t) SDL_DestroyTexture(t);
     for (auto& p : pages_)
         if (p.texture) SDL_DestroyTexture(p.texture);
+    dropOutgrownPages();
+}
+
+SDL_Texture* TextureStore::newPage(int rows) {
+    SDL_Texture* t = SDL_CreateTexture(
+        renderer_, SDL_PIXELFORMAT_ARGB8888,
+        canGrow_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, kPageSize, rows);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    // Start transparent so padding never shows.
+    std::vector<Uint32> clear(static_cast<size_t>(kPageSize) * 64, 0);
+    for (int row = 0; row < rows; row += 64) {
+        SDL_Rect r{0, row, kPageSize, std::min(64, rows - row)};
+        SDL_UpdateTexture(t, &r, clear.data(), kPageSize * 4);
+    }
+    return t;
+}
+
+bool TextureStore::grow(size_t i, int rows) {
+    Page& p = pages_[i];
+    int want = p.rows;
+    while (want < rows) want *= 2;
+    want = std::min(want, kPageSize);
+    SDL_Texture* t = canGrow_ ? newPage(want) : nullptr;
+    if (!t) return false;
+    // A copy pixel for pixel: no blending, no filtering.
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeNearest);
+    const SDL_Rect old{0, 0, kPageSize, p.rows};
+    const bool copied = SDL_SetRenderTarget(renderer_, t) == 0 &&
+                        SDL_RenderCopy(renderer_, p.texture, &old, &old) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    if (!copied) {
+        logLine(std::string("renderer: atlas pages cannot grow, new ones are made whole: ") +
+                SDL_GetError());
+        SDL_DestroyTexture(t);
+        SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+        canGrow_ = false;
+        return false;
+    }
+    // The pieces keep their pixel rectangles; their v coordinates shrink by the ratio of two
+    // powers of two, which is exact, so they sample the same texels as before.
+    const float k = static_cast<float>(p.rows) / static_cast<float>(want);
+    for (TextureRef& r : refs_) {
+        if (r.own || r.texture != p.texture) continue;
+        r.texture = t;
+        r.v0 *= k, r.v1 *= k;
+    }
+    outgrown_.push_back(p.texture);
+    p.texture = t;
+    p.rows = want;
+    return true;
+}
+
+void TextureStore::dropOutgrownPages() {
+    for (auto* t : outgrown_) SDL_DestroyTexture(t);
+    outgrown_.clear();
+}
+
+int TextureStore::pageRows() const {
+    int rows = 0;
+    for (const Page& p : pages_) rows += p.rows;
+    return rows;
 }
 
 bool TextureStore::pack(int w, int h, int& page, int& x, int& y) {
@@ -33,23 +106,18 @@ bool TextureStore::pack(int w, int h, int& page, int& x, int& y) {
             p.shelfH = 0;
         }
         if (p.shelfY + h > kPageSize) continue;
+        if (p.shelfY + h > p.rows && !grow(i, p.shelfY + h)) continue;
         x = p.shelfX + kPad, y = p.shelfY + kPad;
         p.shelfX += w;
         p.shelfH = std::max(p.shelfH, h);
         page = static_cast<int>(i);
         return true;
     }
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+    int rows = canGrow_ ? kFirstRows : kPageSize;
+    while (rows < h) rows *= 2;
+    SDL_Texture* t = newPage(std::min(rows, kPageSize));
     if (!t) return false;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    // Start transparent so padding never shows.
-    std::vector<Uint32> clear(static_cast<size_t>(kPageSize) * 64, 0);
-    for (int row = 0; row < kPageSize; row += 64) {
-        SDL_Rect r{0, row, kPageSize, 64};
-        SDL_UpdateTexture(t, &r, clear.data(), kPageSize * 4);
-    }
-    pages_.push_back(Page{t, 0, 0, 0});
+    pages_.push_back(Page{t, std::min(rows, kPageSize), 0, 0, 0});
     return pack(w - 2 * kPad, h - 2 * kPad, page, x, y);
 }
 
@@ -79,11 +147,12 @@ bool TextureStore::fill(int id, SDL_Surface* surface, bool opaque) {
             SDL_UnlockSurface(conv);
             // Half a pixel in from the edge: linear filtering never reads a neighbour.
             const float k = 1.0f / kPageSize;
+            const float kv = 1.0f / static_cast<float>(pages_[static_cast<size_t>(page)].rows);
             ref = TextureRef{t,
                              (x + 0.5f) * k,
-                             (y + 0.5f) * k,
+                             (y + 0.5f) * kv,
                              (x + conv->w - 0.5f) * k,
-                             (y + conv->h - 0.5f) * k,
+                             (y + conv->h - 0.5f) * kv,
                              false,
                              opaque};
             SDL_FreeSurface(conv);
@@ -149,10 +218,12 @@ TextureRef TextureStore::white() {
     TextureRef r = get(white_);
     // The middle of the white block, with a span of its own: the software renderer turns an
     // axis-aligned quad into a copy of its source rectangle, and a zero-wide one copies nothing.
+    // Spans are a sixth of the block's (3 texels between its edge texels' centres): half a
+    // texel either way, whatever the height of its page.
     float cu = (r.u0 + r.u1) / 2, cv = (r.v0 + r.v1) / 2;
-    float half = 0.5f / kPageSize;
-    r.u0 = cu - half, r.u1 = cu + half;
-    r.v0 = cv - half, r.v1 = cv + half;
+    float hu = (r.u1 - r.u0) / 6, hv = (r.v1 - r.v0) / 6;
+    r.u0 = cu - hu, r.u1 = cu + hu;
+    r.v0 = cv - hv, r.v1 = cv + hv;
     return r;
 }
 
@@ -162,6 +233,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextureStore& textures)
 void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
                          const int* areaPx) {
     stats_ = RenderStats{};
+    // The last frame is drawn: no piece of an outgrown page is queued any more.
+    textures_.dropOutgrownPages();
     sx_ = pixelW / canvasW;
     sy_ = pixelH / canvasH;
     curTexture_ = nullptr;

@@ -25,10 +25,12 @@ struct TextureRef {
 
 // Owns every texture of one renderer; textures are addressed by small integer ids. Small
 // pictures and texts are packed into shared atlas pages, so a screen of tiles, keys and
-// letters draws in a few batches; large pictures get a texture of their own.
+// letters draws in a few batches; large pictures get a texture of their own. A page starts a
+// quarter high and grows (its pieces copied into a taller texture) as it fills, so a few
+// screens' worth of pieces do not hold a whole page's memory.
 class TextureStore {
   public:
-    explicit TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit TextureStore(SDL_Renderer* renderer);
     ~TextureStore();
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
@@ -55,17 +57,30 @@ class TextureStore {
     // Grows whenever an id gets pixels (a new texture, or a reserved one filled), so a frame
     // that shows a late decode is drawn again.
     uint64_t generation() const { return generation_; }
+    // Pixel rows of every atlas page together (each page is 1024 pixels wide).
+    int pageRows() const;
+    // Destroys the textures of pages that grew; called between frames, as a frame drawing
+    // when its page grew may still have pieces of the old texture queued.
+    void dropOutgrownPages();
 
   private:
     struct Page {
         SDL_Texture* texture = nullptr;
+        int rows = 0;  // the texture's height
         int shelfX = 0, shelfY = 0, shelfH = 0;
     };
     bool pack(int w, int h, int& page, int& x, int& y);
+    // A transparent page texture `rows` high; nullptr when the renderer refuses it.
+    SDL_Texture* newPage(int rows);
+    // Copies page `i` into a texture at least `rows` high; false (the page unchanged) when the
+    // renderer cannot draw into a texture.
+    bool grow(size_t i, int rows);
     SDL_Renderer* renderer_;
+    bool canGrow_ = false;
     std::vector<TextureRef> refs_;
     std::vector<SDL_Texture*> owned_;
     std::vector<Page> pages_;
+    std::vector<SDL_Texture*> outgrown_;
     int white_ = -1;
     uint64_t generation_ = 0;
 };

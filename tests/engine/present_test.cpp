@@ -301,5 +301,84 @@ TEST(Present, APictureDecodedAfterItsFrameIsDrawnAgain) {
     EXPECT_TRUE(s.rt->presentIfChanged());
 }
 
+// A piece of the atlas: a 200 x 120 picture with a pattern of its own, half of them partly
+// transparent, so a piece sampled from the wrong rows or from a lost copy shows.
+SDL_Surface* atlasPiece(int i) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = i % 2 ? 128 + ((x + y) & 127) : 255;
+            const Uint32 r = (x * 5 + i * 40) & 255, g = (y * 9 + i * 17) & 255;
+            const Uint32 b = ((x ^ y) + i * 3) & 255;
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                a << 24 | r << 16 | g << 8 | b;
+        }
+    return s;
+}
+
+// Pieces packed one after another make an atlas page grow from a quarter of its height to
+// all of it; each time it grows, the pieces packed before draw exactly as they did before,
+// on the software renderer and on OpenGL.
+TEST(Atlas, APageThatGrowsDrawsItsPiecesAsBefore) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Surface* canvas =
+        SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(canvas);
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(canvas);
+    ASSERT_TRUE(software);
+    struct Renderer {
+        const char* name;
+        SDL_Renderer* renderer;
+    } renderers[] = {{"software", software}, {"opengl", Canvas::window()}};
+    for (const auto& [name, renderer] : renderers) {
+        // The software renderer comes first, so a machine without OpenGL still checks it.
+        if (!renderer) GTEST_SKIP() << "no OpenGL without a display here: " << SDL_GetError();
+        auto textures = std::make_unique<TextureStore>(renderer);
+        SceneRenderer scene(renderer, *textures);
+        auto root = std::make_shared<Node>(Node::Kind::Group);
+        // A shape over the pieces: shapes draw with the atlas's white block, which moves too.
+        auto veil = newRoundedRect(root.get(), 160, 284, 300, 500, 30);
+        veil->tint = Color{40, 200, 90, 70};
+        const auto draw = [&] {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            scene.draw(*root, 640, 1136, 320, 568);
+            std::vector<Uint32> out(640 * 1136);
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), 640 * 4);
+            return out;
+        };
+        std::vector<Uint32> before = draw();
+        int grown = 0;
+        for (int i = 0; i < 27; ++i) {
+            const int rows = textures->pageRows();
+            SDL_Surface* s = atlasPiece(i);
+            const int id = textures->add(s, i % 2 == 0);
+            SDL_FreeSurface(s);
+            ASSERT_GE(id, 0) << name;
+            ASSERT_FALSE(textures->get(id).own) << name << ": piece " << i << " is packed";
+            auto piece = std::make_shared<Node>(Node::Kind::Image);
+            piece->textureId = id;
+            piece->contentWidth = 100, piece->contentHeight = 60;
+            // Three columns of nine, a little off the pixel grid so that filtering mixes rows.
+            piece->x = 50.25 + 100 * (i % 3), piece->y = 30.25 + 60 * (i / 3);
+            root->insert(piece);
+            piece->toBack();
+            if (i > 0 && textures->pageRows() > rows) {
+                ++grown;
+                piece->isVisible = false;
+                EXPECT_TRUE(draw() == before) << name << ": the page grew for piece " << i;
+                piece->isVisible = true;
+            }
+            before = draw();
+        }
+        EXPECT_EQ(grown, 2) << name << ": 256 to 512 to 1024 rows";
+        EXPECT_EQ(textures->pageRows(), 1024) << name;
+        // The textures go before the renderer that made them (the software one goes next).
+        textures.reset();
+    }
+    SDL_DestroyRenderer(software);
+    SDL_FreeSurface(canvas);
+}
+
 }  // namespace
 }  // namespace kb
