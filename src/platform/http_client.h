@@ -2,7 +2,9 @@
 
 // HTTP for the game's networked features: requests run in the background of the frame loop and
 // their answers arrive, one callback each, from poll(), which the frame calls once a frame and
-// which never waits on the network.
+// which never waits on the network. A client is used from one thread (the frame's): send, poll,
+// cancel and the rest are called there, and every callback, including a download's
+// acceptDownload, runs there, inside poll().
 
 #include <cstddef>
 #include <filesystem>
@@ -33,11 +35,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;    // an answer arrived (any status) and, for a download, was put in place
-    long status = 0;    // the HTTP status, 0 when no answer arrived
+    bool ok = false;       // an answer arrived (any status) and, for a download, was put in place
+    long status = 0;       // the HTTP status, 0 when no answer arrived
     bool tooLong = false;  // an answer arrived but was longer than the request's cap
-    std::string body;   // the answer (empty for a download)
-    std::string error;  // why it failed, for the log; never holds the request's body or headers
+    std::string body;      // the answer (empty for a download)
+    std::string error;     // why it failed, for the log; never holds the request's body or headers
 };
 
 // Form-encodes name=value pairs ("a=1&b=x%20y").
@@ -75,6 +77,9 @@ struct HttpClientConfig {
     long totalTimeoutMs = 30000;
     // Certificates the client trusts besides the system's (a test's self-signed loopback host).
     std::filesystem::path extraCaFile;
+    // The shared object of libcurl, opened at the client's first request. When it cannot be
+    // opened every request fails, with the reason in its answer.
+    std::string curlLibrary = "libcurl.so.4";
 };
 
 class HttpClient : public std::enable_shared_from_this<HttpClient> {
@@ -83,7 +88,7 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     // Starts `request`. `done` runs later from poll(), never from inside this call, even when
     // the request is refused at once (a bad address, a scheme other than http or https).
     virtual HttpCall send(HttpRequest request, std::function<void(const HttpResponse&)> done) = 0;
-    // Moves every transfer on and delivers what finished. Never blocks.
+    // Delivers the answers that finished since the last poll. Never blocks.
     virtual void poll() = 0;
     // Requests started and neither answered nor cancelled.
     virtual std::size_t pendingCount() const = 0;
@@ -94,7 +99,10 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
 };
 
 // The real client on libcurl (desktop builds only): certificates checked, http and https only,
-// redirects followed only to https, connect and whole-request time limits, bodies capped.
+// redirects followed only to https, connect and whole-request time limits, bodies capped. The
+// transfers run on a thread of the client's, started with its first request; poll() only
+// delivers what finished there, in the order it finished. Destroying the client stops that
+// thread without waiting on any host.
 std::shared_ptr<HttpClient> createCurlHttpClient(HttpClientConfig config = {});
 
 // A client for a build without network access (the browser build): every request fails with

@@ -1,0 +1,57 @@
+#include "platform/curl_library.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <type_traits>
+
+namespace kb {
+
+bool CurlLibrary::load(const std::string& file, std::string& why) {
+    // Local scope: curl's dependencies never join the symbols the rest of the game resolves
+    // against.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        why = file + " cannot be loaded: " + (error ? error : "unknown reason");
+        return false;
+    }
+    bool all = true;
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+        if (!fn && all) {
+            why = file + " lacks " + name;
+            all = false;
+        }
+    };
+    bind(easyInit, "curl_easy_init");
+    bind(easySetopt, "curl_easy_setopt");
+    bind(easyGetinfo, "curl_easy_getinfo");
+    bind(easyCleanup, "curl_easy_cleanup");
+    bind(easyStrerror, "curl_easy_strerror");
+    bind(slistAppend, "curl_slist_append");
+    bind(slistFreeAll, "curl_slist_free_all");
+    bind(multiInit, "curl_multi_init");
+    bind(multiAddHandle, "curl_multi_add_handle");
+    bind(multiRemoveHandle, "curl_multi_remove_handle");
+    bind(multiPerform, "curl_multi_perform");
+    bind(multiInfoRead, "curl_multi_info_read");
+    bind(multiPoll, "curl_multi_poll");
+    bind(multiWakeup, "curl_multi_wakeup");
+    bind(multiCleanup, "curl_multi_cleanup");
+    decltype(&curl_global_init) globalInit = nullptr;
+    bind(globalInit, "curl_global_init");
+    if (!all) return false;
+    // Once for the process, whichever client's thread gets here first; never undone, as the
+    // library is never unloaded.
+    static std::once_flag initialised;
+    static CURLcode initResult = CURLE_OK;
+    std::call_once(initialised, [&] { initResult = globalInit(CURL_GLOBAL_DEFAULT); });
+    if (initResult != CURLE_OK) {
+        why = file + " did not initialise";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kb
