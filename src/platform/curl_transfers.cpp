@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/curl_library.h"
@@ -283,7 +284,18 @@ void CurlTransfers::add(TransferJob job) {
         jobs_.push_back(std::move(job));
         wake();
     }
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (thread_.joinable()) return;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the jobs fail now, and the next request tries again.
+        std::lock_guard lock(mutex_);
+        for (TransferJob& queued : jobs_) {
+            closeFile(queued.file);
+            finished_.push_back(failure(queued.id, std::string("no transfer thread: ") + e.what()));
+        }
+        jobs_.clear();
+    }
 }
 
 void CurlTransfers::cancel(long long id) {
