@@ -155,7 +155,12 @@ class TransferLoop {
         configure(*t, job);
         Transfer& placed = *t;
         running_[job.id] = std::move(t);
-        curl_.multiAddHandle(multi_, placed.easy);
+        // A handle the multi refuses would never finish: answer the call with the reason now.
+        if (const CURLMcode added = curl_.multiAddHandle(multi_, placed.easy); added != CURLM_OK) {
+            drop(job.id);
+            done.push_back(failure(job.id, "cannot start the transfer (multi handle error " +
+                                               std::to_string(static_cast<int>(added)) + ")"));
+        }
     }
 
     void drop(long long id) {
