@@ -4,9 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <map>
-#include <type_traits>
 
 #include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace kb {
 
@@ -41,20 +41,8 @@ struct MixerLibrary {
         playChannelTimed = Mix_PlayChannelTimed;
         return true;
 #else
-        handle_ = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
-        if (!handle_) {
-            logLine(std::string("audio: no mixer library, playing silently: ") + SDL_GetError());
-            return false;
-        }
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(
-                SDL_LoadFunction(handle_, name));
-            if (!fn) {
-                logLine(std::string("audio: the mixer library lacks ") + name);
-                all = false;
-            }
-        };
+        SharedLibrary lib("libSDL2_mixer-2.0.so.0");
+        auto bind = [&lib](auto& fn, const char* name) { lib.bind(fn, name); };
         bind(init, "Mix_Init");
         bind(openAudio, "Mix_OpenAudio");
         bind(closeAudio, "Mix_CloseAudio");
@@ -63,12 +51,10 @@ struct MixerLibrary {
         bind(loadWavRw, "Mix_LoadWAV_RW");
         bind(freeChunk, "Mix_FreeChunk");
         bind(playChannelTimed, "Mix_PlayChannelTimed");
-        return all;
+        if (!lib.complete()) logLine("audio: no mixer, playing silently: " + lib.error());
+        return lib.complete();
 #endif
     }
-    // The library stays loaded to the end of the process: the mixer's own threads and
-    // atexit handlers may still point into it.
-    void* handle_ = nullptr;
 };
 
 class MixerAudio : public Audio {

@@ -7,34 +7,10 @@
 #endif
 
 #include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace kb {
 namespace {
-
-// Binds each named function of a shared object opened with SDL; false (logged) when the object
-// or any function is missing.
-class SharedObject {
-  public:
-    SharedObject(const char* file, const char* what) : what_(what) {
-        handle_ = SDL_LoadObject(file);
-        if (!handle_) logLine(std::string(what_) + ": cannot open the library: " + SDL_GetError());
-    }
-    template <typename Fn>
-    void bind(Fn& fn, const char* name) {
-        if (!handle_) return;
-        fn = reinterpret_cast<Fn>(SDL_LoadFunction(handle_, name));
-        if (!fn) {
-            logLine(std::string(what_) + ": the library lacks " + name);
-            complete_ = false;
-        }
-    }
-    bool complete() const { return handle_ && complete_; }
-
-  private:
-    const char* what_;
-    void* handle_ = nullptr;  // never unloaded: faces and surfaces point into it
-    bool complete_ = true;
-};
 
 const ImageCodecs* openImageCodecs() {
     static ImageCodecs codecs;
@@ -42,10 +18,12 @@ const ImageCodecs* openImageCodecs() {
     codecs.load = IMG_Load, codecs.savePngRw = IMG_SavePNG_RW;
     return &codecs;
 #else
-    SharedObject lib("libSDL2_image-2.0.so.0", "images");
+    SharedLibrary lib("libSDL2_image-2.0.so.0");
     lib.bind(codecs.load, "IMG_Load");
     lib.bind(codecs.savePngRw, "IMG_SavePNG_RW");
-    return lib.complete() ? &codecs : nullptr;
+    if (lib.complete()) return &codecs;
+    logLine("images: no picture codecs: " + lib.error());
+    return nullptr;
 #endif
 }
 
@@ -62,7 +40,7 @@ const FontEngine* openFontEngine() {
     fonts.setWrappedAlign = TTF_SetFontWrappedAlign, fonts.sizeUtf8 = TTF_SizeUTF8;
     fonts.glyphIsProvided32 = TTF_GlyphIsProvided32;
 #else
-    SharedObject lib("libSDL2_ttf-2.0.so.0", "fonts");
+    SharedLibrary lib("libSDL2_ttf-2.0.so.0");
     lib.bind(wasInit, "TTF_WasInit");
     lib.bind(init, "TTF_Init");
     lib.bind(fonts.openFont, "TTF_OpenFont");
@@ -74,7 +52,10 @@ const FontEngine* openFontEngine() {
     lib.bind(fonts.setWrappedAlign, "TTF_SetFontWrappedAlign");
     lib.bind(fonts.sizeUtf8, "TTF_SizeUTF8");
     lib.bind(fonts.glyphIsProvided32, "TTF_GlyphIsProvided32");
-    if (!lib.complete()) return nullptr;
+    if (!lib.complete()) {
+        logLine("fonts: no font engine: " + lib.error());
+        return nullptr;
+    }
 #endif
     if (!wasInit() && init() != 0) {
         logLine(std::string("fonts: TTF_Init failed: ") + SDL_GetError());

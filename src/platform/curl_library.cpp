@@ -1,29 +1,16 @@
 #include "platform/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
-#include <type_traits>
+
+#include "platform/shared_library.h"
 
 namespace kb {
 
 bool CurlLibrary::load(const std::string& file, std::string& why) {
     // Local scope: curl's dependencies never join the symbols the rest of the game resolves
     // against.
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        why = file + " cannot be loaded: " + (error ? error : "unknown reason");
-        return false;
-    }
-    bool all = true;
-    auto bind = [&](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-        if (!fn && all) {
-            why = file + " lacks " + name;
-            all = false;
-        }
-    };
+    SharedLibrary lib(file);
+    auto bind = [&lib](auto& fn, const char* name) { lib.bind(fn, name); };
     bind(easyInit, "curl_easy_init");
     bind(easySetopt, "curl_easy_setopt");
     bind(easyGetinfo, "curl_easy_getinfo");
@@ -41,7 +28,10 @@ bool CurlLibrary::load(const std::string& file, std::string& why) {
     bind(multiCleanup, "curl_multi_cleanup");
     decltype(&curl_global_init) globalInit = nullptr;
     bind(globalInit, "curl_global_init");
-    if (!all) return false;
+    if (!lib.complete()) {
+        why = lib.error();
+        return false;
+    }
     // Once for the process, whichever client's thread gets here first; never undone, as the
     // library is never unloaded.
     static std::once_flag initialised;
