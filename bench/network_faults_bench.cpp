@@ -21,6 +21,7 @@
 #include "core/frame_step.h"
 #include "helpers/fault_server.h"
 #include "helpers/headless_game.h"
+#include "helpers/loopback_graph.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/social_network.h"
@@ -109,15 +110,7 @@ Run runFault(FaultServer& faults, NetFault fault) {
     auto counting = std::make_shared<CountingHttpClient>(kb::createCurlHttpClient(
         kb::HttpClientConfig{limits.connectMs, limits.totalMs, faults.caFile()}));
     game.services.http = counting;
-    kb::GraphSettings s;
-    s.graphBase = host + "/v2.6";
-    s.dialogBase = host;
-    s.appId = "APP";
-    s.clientToken = "CLIENT";
-    s.sessionFile = game.paths.documents / "fb-session";
-    kb::Scheduler* clock = &game.stage().scheduler();
-    s.nowMs = [clock] { return clock->now(); };
-    game.services.social = kb::createGraphSocialNetwork(game.services.http, *game.services.urls, s);
+    kb::test::useGraphNetwork(game, host + "/v2.6", host, "APP");
     kb::startGame(game);
 
     game.services.notifications->reportDeviceToken("BENCH-DEVICE-TOKEN");

@@ -17,6 +17,7 @@
 #include "core/seams.h"
 #include "helpers/fault_server.h"
 #include "helpers/headless_game.h"
+#include "helpers/loopback_graph.h"
 #include "platform/atomic_file.h"
 #include "platform/http_client.h"
 #include "social/fb_helper.h"
@@ -97,15 +98,7 @@ TEST(Secrets, AWholeSessionKeepsEveryTokenOutOfLogsEventsOutputsAndFiles) {
     game.settings.values["pushHost"] = base;
     game.services.http = createCurlHttpClient(HttpClientConfig{2000, 5000, host.cert.cert});
     game.services.analytics = createFileAnalytics((game.paths.documents / "events.log").string());
-    GraphSettings s;
-    s.graphBase = base + "/v2.6";
-    s.dialogBase = base;
-    s.appId = "100000000000017";
-    s.clientToken = "CLIENT";
-    s.sessionFile = game.paths.documents / "fb-session";
-    Scheduler* clock = &game.stage().scheduler();
-    s.nowMs = [clock] { return clock->now(); };
-    game.services.social = createGraphSocialNetwork(game.services.http, *game.services.urls, s);
+    test::useGraphNetwork(game, base + "/v2.6", base, "100000000000017");
     ASSERT_TRUE(startGame(game));
     g.wait(1100);  // past the start-up's silent log-out
 

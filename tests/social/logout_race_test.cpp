@@ -17,6 +17,7 @@
 
 #include "core/game.h"
 #include "helpers/headless_game.h"
+#include "helpers/loopback_graph.h"
 #include "helpers/loopback_server.h"
 #include "platform/http_client.h"
 #include "social/fb_helper.h"
@@ -107,16 +108,7 @@ class LogoutRaceTest : public ::testing::Test {
         game.settings.values["fbAppId"] = "777";
         http = std::make_shared<NotingHttp>(createCurlHttpClient());
         game.services.http = http;
-        GraphSettings s;
-        s.graphBase = graph.srv.url("");
-        s.dialogBase = "https://dialogs.example.test";
-        s.appId = "777";
-        s.clientToken = "CLIENT";
-        s.sessionFile = sessionFile();
-        Scheduler* clock = &game.stage().scheduler();
-        s.nowMs = [clock] { return clock->now(); };
-        game.services.social =
-            createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
+        test::useGraphNetwork(game, graph.srv.url(""), "https://dialogs.example.test", "777");
         ASSERT_TRUE(startGame(game));
         fb = std::dynamic_pointer_cast<FbHelper>(game.fbHelper);
         ASSERT_TRUE(fb);
@@ -125,17 +117,10 @@ class LogoutRaceTest : public ::testing::Test {
     void TearDown() override { graph.release(); }
 
     std::filesystem::path sessionFile() { return g.game().paths.documents / "fb-session"; }
-    // Frames of the virtual clock with real time between them, for the loopback answers.
-    void wait(double ms) {
-        for (double t = 0; t < ms; t += 50) {
-            g.wait(50);
-            std::this_thread::sleep_for(1ms);
-        }
-    }
+    void wait(double ms) { test::waitLive(g, ms); }
     template <typename F>
     bool waitFor(F done, double ms = 20000) {
-        for (double t = 0; t < ms && !done(); t += 50) wait(50);
-        return done();
+        return test::waitLiveFor(g, done, ms);
     }
     // Frames until no request is out any more, then a little longer.
     void settle() {

@@ -20,6 +20,7 @@
 #include "core/seams.h"
 #include "engine/tree_dump.h"
 #include "helpers/headless_game.h"
+#include "helpers/loopback_graph.h"
 #include "helpers/loopback_server.h"
 #include "helpers/play_script.h"
 #include "helpers/run_binary.h"
@@ -119,16 +120,7 @@ class TokenLeakTest : public ::testing::Test {
         game.services.analytics =
             createFileAnalytics((game.paths.documents / "events.log").string());
         game.services.http = createCurlHttpClient();
-        GraphSettings s;
-        s.graphBase = graph.srv.url("");
-        s.dialogBase = "https://dialogs.example.test";
-        s.appId = "777";
-        s.clientToken = "CLIENT";
-        s.sessionFile = game.paths.documents / "fb-session";
-        Scheduler* clock = &game.stage().scheduler();
-        s.nowMs = [clock] { return clock->now(); };
-        game.services.social =
-            createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
+        test::useGraphNetwork(game, graph.srv.url(""), "https://dialogs.example.test", "777");
         ASSERT_TRUE(startGame(game));
         fb = std::dynamic_pointer_cast<FbHelper>(game.fbHelper);
         ASSERT_TRUE(fb);
@@ -138,18 +130,10 @@ class TokenLeakTest : public ::testing::Test {
         wait(2000);  // past the start-up's silent log-out
     }
 
-    // Frames of the virtual clock with real time between them, for the loopback answers.
-    void wait(double ms) {
-        for (double t = 0; t < ms; t += 50) {
-            g.wait(50);
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    // Frames until `done` holds (at most `ms` of virtual time).
+    void wait(double ms) { test::waitLive(g, ms); }
     template <typename F>
     bool waitFor(F done, double ms = 20000) {
-        for (double t = 0; t < ms && !done(); t += 50) wait(50);
-        return done();
+        return test::waitLiveFor(g, done, ms);
     }
 
     // The browser's visit to the invite dialog's redirect with `outcome`.
