@@ -193,10 +193,12 @@ function writeData() {
     .join(',\n');
   writeIfChanged(path.join(contentDir, 'catalogue.json'), `{\n${master},\n  "contentCredits": {\n${credits}\n  }\n}\n`);
 
-  // The source of every picture, for the content check that no puzzle shows one glyph twice.
-  // A glyph is named as the emoji sets name it, so the same glyph from two sets compares equal.
+  // The source of every picture, for the content checks that no puzzle shows one glyph twice
+  // and that picture 2 does not draw picture 1's subject again ("subject": where it is drawn,
+  // [x, y, size] in pixels). A glyph is named as the emoji sets name it, so the same glyph from
+  // two sets compares equal.
   const pictureText = (picture) =>
-    `{"glyph": ${JSON.stringify(picture.emoji)}, ${picture.with === undefined ? '' : `"context": ${JSON.stringify(picture.with)}, `}"source": ${JSON.stringify(SOURCE.set)}, "licence": ${JSON.stringify(SOURCE.licence)}}`;
+    `{"glyph": ${JSON.stringify(picture.emoji)}, ${picture.with === undefined ? '' : `"context": ${JSON.stringify(picture.with)}, `}"subject": ${JSON.stringify(subjectBox(picture))}, "source": ${JSON.stringify(SOURCE.set)}, "licence": ${JSON.stringify(SOURCE.licence)}}`;
   const pictureLines = puzzles.map((p) => `    ${JSON.stringify(p.key)}: [${p.pictures.map(pictureText).join(', ')}]`);
   writeIfChanged(path.join(contentDir, 'pictures.json'), `{\n  "pictures": {\n${pictureLines.join(',\n')}\n  }\n}\n`);
   writeIfChanged(path.join(contentDir, 'CREDITS.md'), creditsText());
@@ -240,6 +242,13 @@ function layersOf(picture) {
     { emoji: picture.emoji, size: SCENE_MAIN_SIZE, gravity: 'center', at: '-50-34' },
     { emoji: picture.with, size: SCENE_CONTEXT_SIZE, gravity: 'southeast', at: '+30+30' },
   ];
+}
+
+// The square the main subject is drawn in, [x, y, size], from its centred placement.
+function subjectBox(picture) {
+  const { size, at } = layersOf(picture)[0];
+  const [, dx, dy] = at.match(/^([+-]\d+)([+-]\d+)$/).map(Number);
+  return [(SIZE - size) / 2 + dx, (SIZE - size) / 2 + dy, size];
 }
 
 async function renderPicture(picture, seedText, outFile, work) {

@@ -12,30 +12,14 @@
 #include "core/game.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
+#include "tools/report.h"
 
 namespace kb {
 
 namespace {
 
-const std::string kHyphens(46, '-');
-const std::string kUnderscores(47, '_');
-
-// A report is a list of lines, each written after a line break, so it starts with an empty
-// line; printToFile adds the final line break.
-class Report {
-  public:
-    void add(std::string line) { text_ += '\n' + std::move(line); }
-    void heading(const std::string& title) {
-        add(kHyphens);
-        add(title);
-        add(kUnderscores);
-        add("");
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
+const std::string& kHyphens = kReportHyphens;
+const std::string& kUnderscores = kReportUnderscores;
 
 // The names each followed by ", " on one line.
 std::string joinedList(const std::vector<std::string>& names) {
@@ -164,7 +148,7 @@ LetterPoolSource gameLetterPoolSource(const Game& game) {
 ContentTools::ContentTools(Game& game) : ContentTools(game, gameLetterPoolSource(game)) {}
 
 ContentTools::ContentTools(Game& game, LetterPoolSource source)
-    : game_(game), pools_(std::move(source)) {}
+    : game_(game), pools_(std::move(source)), cldrDir_(kDebianCldrDir) {}
 
 std::string ContentTools::getRandomLetters(int count, std::string_view language) {
     return pools_.getRandomLetters(count, language);
@@ -289,9 +273,10 @@ void ContentTools::generateCreditsFile() {
     printToFile(game_, r.text());
 }
 
-void ContentTools::checkContent(const std::string& language) {
+int ContentTools::checkContent(const std::string& language) {
     Report r;
     r.heading("Debug report: " + language);
+    int allProblems = 0;
     for (const std::string& category : game_.options.tables().categories) {
         r.add("CATEGORY: " + category);
         r.add("");
@@ -345,19 +330,24 @@ void ContentTools::checkContent(const std::string& language) {
         r.add("Content: " + std::to_string(words) + "/" + std::to_string(total) +
               " (Letter combos: " + std::to_string(pools) + "/" + std::to_string(total) + ")");
         r.add("Problems found: " + std::to_string(problems));
+        allProblems += problems;
         r.add(kUnderscores);
         r.add("");
     }
     r.add(kHyphens);
     printToFile(game_, r.text());
+    return allProblems;
 }
 
 namespace {
 // The photo and credit reports share one form: per category, both photos of every puzzle are
 // looked at, then "<found>/<expected> files found!" and the missing "<key>_<n>" names.
-std::string bothPhotosReport(const Game& game, const std::string& title,
-                             const std::function<bool(const std::string& category,
-                                                      const std::string& key, int n)>& present) {
+// Answers the report and how many were missing.
+std::pair<std::string, int> bothPhotosReport(
+    const Game& game, const std::string& title,
+    const std::function<bool(const std::string& category, const std::string& key, int n)>&
+        present) {
+    int allMissing = 0;
     Report r;
     r.heading(title);
     for (const std::string& category : game.options.tables().categories) {
@@ -374,6 +364,7 @@ std::string bothPhotosReport(const Game& game, const std::string& title,
             }
         }
         r.add(std::to_string(found) + "/" + std::to_string(2 * keys.size()) + " files found!");
+        allMissing += static_cast<int>(missing.size());
         if (!missing.empty()) {
             r.add("Missing:");
             r.add(joinedList(missing));
@@ -381,16 +372,18 @@ std::string bothPhotosReport(const Game& game, const std::string& title,
         r.add("");
     }
     r.add(kHyphens);
-    return r.text();
+    return {r.text(), allMissing};
 }
 }  // namespace
 
-void ContentTools::checkImages() {
-    printToFile(
-        game_, bothPhotosReport(game_, "Image report: ",
-                                [this](const std::string& category, const std::string& key, int n) {
-                                    return game_.res().imageExists(photoPath(category, key, n));
-                                }));
+int ContentTools::checkImages() {
+    const auto [text, missing] = bothPhotosReport(
+        game_,
+        "Image report: ", [this](const std::string& category, const std::string& key, int n) {
+            return game_.res().imageExists(photoPath(category, key, n));
+        });
+    printToFile(game_, text);
+    return missing;
 }
 
 std::optional<std::pair<int, int>> pictureSize(std::string_view bytes) {
@@ -432,7 +425,7 @@ std::optional<std::pair<int, int>> pictureSize(std::string_view bytes) {
     return std::nullopt;
 }
 
-void ContentTools::checkPictureSources() {
+int ContentTools::checkPictureSources() {
     // content/pictures.json: {"pictures": {"<key>": [{"glyph": "<name>", ...}, {...}]}}.
     std::map<std::string, std::vector<std::string>> glyphs;
     const std::string file = "content/pictures.json";
@@ -454,6 +447,7 @@ void ContentTools::checkPictureSources() {
 
     Report r;
     r.heading("Picture sources: ");
+    int problems = 0;
     for (const std::string& category : game_.options.tables().categories) {
         r.add("Category: " + category);
         std::vector<std::string> same, unknown;
@@ -471,12 +465,14 @@ void ContentTools::checkPictureSources() {
         r.add("Pictures without a glyph: " + std::to_string(unknown.size()));
         if (!unknown.empty()) r.add(joinedList(unknown));
         r.add("");
+        problems += static_cast<int>(same.size() + unknown.size());
     }
     r.add(kHyphens);
     printToFile(game_, r.text());
+    return problems;
 }
 
-void ContentTools::checkPictureSizes() {
+int ContentTools::checkPictureSizes() {
     const auto sizeProblem = [this](const std::string& path) -> std::optional<std::string> {
         const auto bytes = readWholeFile(game_.paths.assets / path);
         const auto size = bytes ? pictureSize(*bytes) : std::nullopt;
@@ -488,6 +484,7 @@ void ContentTools::checkPictureSizes() {
     const std::string sharp = std::to_string(kSharpPictureSize);
     Report r;
     r.heading("Picture sizes: ");
+    int problems = 0;
     const auto section = [&](const std::string& title,
                              const std::vector<std::pair<std::string, std::string>>& pictures) {
         r.add(title);
@@ -502,6 +499,7 @@ void ContentTools::checkPictureSizes() {
             r.add(joinedList(small));
         }
         r.add("");
+        problems += static_cast<int>(small.size());
     };
     for (const std::string& category : game_.options.tables().categories) {
         std::vector<std::pair<std::string, std::string>> pictures;
@@ -514,14 +512,17 @@ void ContentTools::checkPictureSizes() {
             {{"airfield_1", fallbackPhotoPath(1)}, {"airfield_2", fallbackPhotoPath(2)}});
     r.add(kHyphens);
     printToFile(game_, r.text());
+    return problems;
 }
 
-void ContentTools::checkCredits() {
+int ContentTools::checkCredits() {
     // Both photos are shown with a credit, so both entries are checked.
-    printToFile(game_, bothPhotosReport(game_, "Credits: ",
-                                        [this](const std::string&, const std::string& key, int n) {
-                                            return hasCredit(game_, key, n);
-                                        }));
+    const auto [text, missing] = bothPhotosReport(
+        game_, "Credits: ", [this](const std::string&, const std::string& key, int n) {
+            return hasCredit(game_, key, n);
+        });
+    printToFile(game_, text);
+    return missing;
 }
 
 void ContentTools::checkForDoubles() {
@@ -538,7 +539,7 @@ void ContentTools::checkForDoubles() {
     printToFile(game_, r.text());
 }
 
-void ContentTools::testTextKeys() {
+int ContentTools::testTextKeys() {
     Report r;
     r.heading("TEXTKEYS: ");
     static const TextTable none;
@@ -548,6 +549,7 @@ void ContentTools::testTextKeys() {
         return found == game_.lang->languages.end() ? none : found->second;
     };
     const TextTable& reference = tableOf("en");
+    int problems = 0;
     for (const std::string& code : languageList()) {
         const TextTable& table = tableOf(code);
         std::vector<std::string> missing;
@@ -555,20 +557,26 @@ void ContentTools::testTextKeys() {
             if (table.find(entry.first) == table.end()) missing.push_back(entry.first);
         r.add(code + ": ");
         r.add("Problems: " + std::to_string(missing.size()));
+        problems += static_cast<int>(missing.size());
         r.add(joinedList(missing));
         r.add("");
     }
     r.add(kHyphens);
     printToFile(game_, r.text());
+    return problems;
 }
 
-void ContentTools::releaseCheck() {
-    checkImages();
-    checkPictureSources();
-    checkPictureSizes();
-    for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"}) checkContent(code);
-    testTextKeys();
-    checkCredits();
+bool ContentTools::releaseCheck() {
+    int problems = checkImages();
+    problems += checkPictureSources();
+    problems += checkPictureSizes();
+    problems += checkPicturePairs();
+    for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"})
+        problems += checkContent(code);
+    problems += checkRivalWords();
+    problems += testTextKeys();
+    problems += checkCredits();
+    return problems == 0;
 }
 
 }  // namespace kb

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/catalogue.h"
+#include "tools/emoji_words.h"
 #include "tools/letter_pools.h"
 
 namespace kb {
@@ -58,25 +59,46 @@ class ContentTools {
     // Word and pool report of one language for every category: answers that are missing, empty
     // or longer than 14 letters, and pools with fewer characters than the keyboard takes
     // (14 less the answer's letters; a missing record has no pool).
-    void checkContent(const std::string& language = "en");
+    // Answers the number of problems found, as do the other checks.
+    int checkContent(const std::string& language = "en");
     // Reports the photos of every puzzle that cannot be loaded.
-    void checkImages();
+    int checkImages();
     // Reports the puzzles whose two pictures show the same glyph, and those whose pictures
     // content/pictures.json (under the game's asset folder) names no glyph for: all of them
     // when the file cannot be read.
-    void checkPictureSources();
+    int checkPictureSources();
     // Reports the puzzle and fallback pictures smaller than 480 x 480 pixels, which look soft
     // when zoomed, and those whose size cannot be read.
-    void checkPictureSizes();
+    int checkPictureSizes();
     // Reports the puzzles whose first or second credit lacks a name or a site.
-    void checkCredits();
+    int checkCredits();
     // Reports every key listed a second time, in its own or an earlier category.
     void checkForDoubles();
     // Reports, per language, the English text keys that language lacks.
-    void testTextKeys();
-    // The checks before a release: photos, their sources and sizes, the content of every
-    // language, texts, credits.
-    void releaseCheck();
+    int testTextKeys();
+    // Reports, per puzzle, what makes its two pictures less than two different drawings: a glyph
+    // drawn in both (main subject or corner object), a picture 2 subject that is picture 1's in
+    // another pose (by name, or one family of content/catalogue_review.json), a main subject
+    // that is also the subject of another puzzle's picture, and picture 1's subject found again
+    // in picture 2 by its pixels (kDrawingRepeatThreshold). Each with the puzzle's number and
+    // its contact sheet.
+    int checkPicturePairs();
+    // Reports, per puzzle and language, the rival words: what a glyph drawn in either picture is
+    // called (the CLDR names and keywords) when the keyboard can spell it into the answer's
+    // tiles; and each picture whose main glyph's words name the answer in fewer than four of
+    // the seven languages. Those kept in content/catalogue_review.json are listed with their
+    // reason and are no problem; a glyph without CLDR words is one.
+    int checkRivalWords();
+    // Prints how strongly picture 1's subject is found in picture 2 for every puzzle, and for
+    // unrelated pairs (picture 1 of each puzzle against picture 2 of the next ten that share no
+    // glyph with it): their 99th percentile and maximum. For setting kDrawingRepeatThreshold.
+    void scorePicturePairs();
+    // The checks before a release: photos, their sources, sizes and pairs, the content of every
+    // language, rival words, texts, credits. True when none of them found a problem.
+    bool releaseCheck();
+
+    // Where the CLDR annotation files are read from (kDebianCldrDir unless set).
+    void setCldrDir(std::filesystem::path dir) { cldrDir_ = std::move(dir); }
 
     // The credit lines the tools work from, in play order: the key, then name and site of each
     // photo's credit, separated by tabs.
@@ -85,6 +107,7 @@ class ContentTools {
   private:
     Game& game_;
     LetterPools pools_;
+    std::filesystem::path cldrDir_;
 };
 
 // The pixel size (width, height) a JPEG or PNG file's header gives; nullopt for other bytes.

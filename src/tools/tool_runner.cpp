@@ -16,10 +16,10 @@ namespace {
 
 const char* const kUsage =
     "content tools:\n"
-    "  releaseCheck\n"
+    "  releaseCheck                 (exit status 1 when it finds a problem)\n"
     "  checkContent [LANG]          (LANG one of en de nl fr no da sv; en when absent)\n"
-    "  checkImages | checkPictureSources | checkPictureSizes | checkCredits | checkForDoubles |\n"
-    "  testTextKeys\n"
+    "  checkImages | checkPictureSources | checkPictureSizes | checkPicturePairs |\n"
+    "  checkRivalWords | scorePicturePairs | checkCredits | checkForDoubles | testTextKeys\n"
     "  getRandomLetters [COUNT] [LANG]   prints a pool (20 en letters when absent)\n"
     "  generateContentFile LANG\n"
     "  generateContentFileLang222 LANG [KEY WORD]...   (without pairs: the catalogue's keys\n"
@@ -81,11 +81,16 @@ int runContentTool(Game& game, const std::vector<std::string>& args) {
     // Generators need the language's letter weights; checks need a shipped language.
     auto poolLanguage = [&](const std::string& code) { return bagSize(code) > 0; };
 
+    int status = 0;
     if (tool == "releaseCheck" || tool == "checkImages" || tool == "checkPictureSources" ||
-        tool == "checkPictureSizes" || tool == "checkCredits" || tool == "checkForDoubles" ||
+        tool == "checkPictureSizes" || tool == "checkPicturePairs" || tool == "checkRivalWords" ||
+        tool == "scorePicturePairs" || tool == "checkCredits" || tool == "checkForDoubles" ||
         tool == "testTextKeys" || tool == "generateCreditsFile") {
         if (!rest.empty()) return bad(tool + " takes no arguments");
-        if (tool == "releaseCheck") tools.releaseCheck();
+        if (tool == "releaseCheck" && !tools.releaseCheck()) status = 1;
+        if (tool == "checkPicturePairs" && tools.checkPicturePairs() > 0) status = 1;
+        if (tool == "checkRivalWords" && tools.checkRivalWords() > 0) status = 1;
+        if (tool == "scorePicturePairs") tools.scorePicturePairs();
         if (tool == "checkImages") tools.checkImages();
         if (tool == "checkPictureSources") tools.checkPictureSources();
         if (tool == "checkPictureSizes") tools.checkPictureSizes();
@@ -146,7 +151,7 @@ int runContentTool(Game& game, const std::vector<std::string>& args) {
         return bad("unknown tool '" + tool + "'");
     }
     std::cout << debugFilePath(game).string() << "\n";
-    return 0;
+    return status;
 }
 
 }  // namespace kb

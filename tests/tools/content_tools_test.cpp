@@ -529,10 +529,11 @@ TEST_F(ContentToolsTest, ReleaseCheckRunsItsChecksInOrderWithoutTheDoubles) {
         if (lines[i - 1] == kHyphens && i + 1 < lines.size() && lines[i + 1] == kUnderscores)
             titles.push_back(lines[i]);
     EXPECT_EQ(titles,
-              (std::vector<std::string>{
-                  "Image report: ", "Picture sources: ", "Picture sizes: ", "Debug report: en",
-                  "Debug report: de", "Debug report: da", "Debug report: nl", "Debug report: fr",
-                  "Debug report: no", "Debug report: sv", "TEXTKEYS: ", "Credits: "}));
+              (std::vector<std::string>{"Image report: ", "Picture sources: ", "Picture sizes: ",
+                                        "Picture pairs: ", "Debug report: en", "Debug report: de",
+                                        "Debug report: da", "Debug report: nl", "Debug report: fr",
+                                        "Debug report: no", "Debug report: sv",
+                                        "Rival words: ", "TEXTKEYS: ", "Credits: "}));
 }
 
 TEST_F(ContentToolsTest, PrintToFileAppendsWithALineBreak) {
@@ -598,6 +599,31 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     EXPECT_NE(text.find("Fallback pictures\n2/2 pictures at least 480 x 480\n"), std::string::npos);
     EXPECT_EQ(text.find("Too small"), std::string::npos);
 
+    // What the two pictures show. The catalogue still holds puzzles to fix; each count may only
+    // fall, and is lowered with every fix, until all are 0 and the check passes.
+    const std::map<std::string, int> stillToFix = {
+        {"Glyphs in both pictures", 102},
+        {"Picture 2 shows picture 1's subject in another pose", 10},
+        {"Subjects of pictures in two puzzles", 40},
+        {"Drawings of picture 1 found in picture 2 (score 0.45 or more)", 100},
+        {"Pairs that cannot be compared", 0},
+        {"Rival words", 28},
+        {"Pictures whose words name the answer in fewer than 4 languages", 122},
+        {"Glyphs without CLDR words", 4},
+    };
+    std::map<std::string, int> found;
+    for (const std::string& line : lines) {
+        const std::size_t colon = line.rfind(": ");
+        const std::string count = colon == std::string::npos ? "" : line.substr(colon + 2);
+        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos &&
+            stillToFix.count(line.substr(0, colon)))
+            found[line.substr(0, colon)] = std::stoi(count);
+    }
+    for (const auto& [title, most] : stillToFix) {
+        ASSERT_TRUE(found.count(title)) << title;
+        EXPECT_LE(found[title], most) << title;
+    }
+
     std::filesystem::remove(debugFilePath(g.game()));
     ContentTools(g.game()).checkForDoubles();
     EXPECT_EQ(readWholeFile(debugFilePath(g.game())).value_or("").find("DOUBLE"),
@@ -619,7 +645,9 @@ TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
         {{"checkCredits"}, 0, "Credits: "},
         {{"checkForDoubles"}, 0, "Doubles: "},
         {{"testTextKeys"}, 0, "TEXTKEYS: "},
-        {{"releaseCheck"}, 0, "Debug report: sv"},
+        // Exit status 1: the shipped catalogue still has picture pairs to fix (see
+        // TheShippedCatalogueAndTextsPassTheReleaseCheck).
+        {{"releaseCheck"}, 1, "Debug report: sv"},
         {{"generateContentFile", "fr"}, 0, "contentNames[\"fr\"] = {"},
         {{"generateContentFileLang222", "da"}, 0, "\t[\"arcade_appletree\"] = {"},
         {{"generateContentFileLang222", "nl", "arcade_x", "appel taart"},
@@ -633,6 +661,8 @@ TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
         {{"checkContent", "xx"}, 2, ""},
         {{"checkContent", "en", "de"}, 2, ""},
         {{"checkImages", "extra"}, 2, ""},
+        {{"checkPicturePairs", "extra"}, 2, ""},
+        {{"checkRivalWords", "extra"}, 2, ""},
         {{"generateContentFile"}, 2, ""},
         {{"generateContentFile", "xx"}, 2, ""},
         {{"generateContentFileLang222", "fr", "lonely_key"}, 2, ""},
