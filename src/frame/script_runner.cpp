@@ -1,17 +1,16 @@
 #include "frame/script_runner.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "core/frame_step.h"
 #include "core/game.h"
+#include "core/network_wait.h"
 #include "engine/tree_dump.h"
 #include "frame/startup.h"
 #include "platform/atomic_file.h"
@@ -43,8 +42,10 @@ const char* scriptHelp() {
            "                           key backspace, key return; key escape closes it)\n"
            "  video ready              the next video request finds a video, which starts\n"
            "  video viewed|ended|error the playing video was seen / ended / broke off\n"
-           "  net settle               wait (in real time) until every network request is "
-           "answered\n"
+           "  net settle               wait, the clock standing, until every network request\n"
+           "                           (HTTP and social) is answered; fails after 20 s\n"
+           "  net wait MS              advance the clock by MS, every answer arriving in the\n"
+           "                           frame after its request; fails after 20 s of network\n"
            "  suspend | resume         the application is sent to the background / back\n"
            "  alert N | alert dismiss  press button N (from 1) of the open native alert\n"
            "  screenshot FILE          write the canvas as a PNG (640 x 1136)\n"
@@ -336,16 +337,23 @@ bool run(Game& game, const std::vector<std::string>& w, const std::string& rest,
         }
         advanceVirtual(game, 0);
     } else if (c == "net") {
-        // The network runs in real time while the virtual clock stands: frames of no length
-        // poll it until every request has its answer.
-        arity(w, 1);
-        if (w[1] != "settle") throw Bad{"net takes settle, not '" + w[1] + "'"};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (game.services.http && game.services.http->pendingCount() > 0) {
-            if (std::chrono::steady_clock::now() > end) throw Bad{"the network did not settle"};
-            step(game, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The network runs in real time; the virtual clock stands while an answer is on its
+        // way, so what a script sees never depends on how fast the machine is.
+        if (w.size() < 2) throw Bad{"net takes settle or wait MS"};
+        bool settled = false;
+        if (w[1] == "settle") {
+            arity(w, 1);
+            settled = settleNetwork(game);
+        } else if (w[1] == "wait") {
+            arity(w, 2);
+            settled = advanceSettled(game, timeArgument(w, 2));
+        } else {
+            throw Bad{"net takes settle or wait MS, not '" + w[1] + "'"};
         }
+        if (!settled)
+            throw Bad{"the network did not settle within " +
+                      std::to_string(kNetworkWaitLimit.count() / 1000) + " s (" +
+                      networkBacklog(game).describe() + " still on their way)"};
         advanceVirtual(game, 0);
     } else if (c == "suspend" || c == "resume") {
         arity(w, 0);

@@ -159,6 +159,12 @@ bool ScriptedSocialNetwork::cancelDialog() {
     return completeDialog("error_code=4201&error_message=User+canceled+the+Dialog+flow");
 }
 
+std::size_t ScriptedSocialNetwork::answersDue() const {
+    const auto due =
+        std::count_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.held; });
+    return static_cast<std::size_t>(due) + (phasesDue() ? 1 : 0);
+}
+
 void ScriptedSocialNetwork::poll() {
     deliverPhases();
     // Answers go out in the order the requests were made; a failed path answers with a failure.

@@ -4,6 +4,7 @@
 // requests to its Graph service, and its dialogs. Everything answers on a later frame, from
 // poll(), and each answer goes to the call that caused it.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,6 +96,10 @@ class SocialNetwork {
     // for its next look, a dialog waiting for the browser, a phase waiting to be handed over),
     // so the frame loop must not sleep.
     virtual bool busy() const { return false; }
+    // Answers the next poll hands over by itself, without a script, a player or the browser
+    // acting first (a due log-in phase; for the scripted network, an answer not held). A
+    // transfer that runs over the HTTP client is counted there, not here.
+    virtual std::size_t answersDue() const { return phasesDue() ? 1 : 0; }
 
     // The game shows and hides the device log-in's code with these (a panel of its own).
     std::function<void(const DeviceCodePrompt&)> showDeviceCode;
@@ -169,6 +174,7 @@ class ScriptedSocialNetwork final : public SocialNetwork {
                           std::function<void(const std::string&)> onOutcome) override;
     void poll() override;
     void cancelLogin() override;
+    std::size_t answersDue() const override;
 
     // Script.
     bool autoGrant = false;

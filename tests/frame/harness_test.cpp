@@ -151,6 +151,9 @@ TEST(Harness, OutOfRangeNumbersAreBadLines) {
         {"alert -1e300", "the open alert has no button -1e300"},
         {"alert 1.5", "the open alert has no button 1.5"},
         {"alert 3", "the open alert has no button 3"},
+        {"net wait 1e8", "a time in ms must be from 0 to 1e+07, not 1e8"},
+        {"net wait", "net takes 2 argument(s)"},
+        {"net later", "net takes settle or wait MS, not 'later'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -102,14 +102,7 @@ TEST(Secrets, AWholeSessionKeepsEveryTokenOutOfLogsEventsOutputsAndFiles) {
     ASSERT_TRUE(startGame(game));
     g.wait(1100);  // past the start-up's silent log-out
 
-    auto runFor = [&](auto done) {
-        const auto end = std::chrono::steady_clock::now() + 15s;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            g.wait(50);
-            std::this_thread::sleep_for(2ms);
-        }
-        return done();
-    };
+    auto runFor = [&](auto done) { return g.waitUntil(done); };
     fbLogin(game, "secrets");
     ASSERT_TRUE(runFor([&] { return fbIsLoggedIn(game); })) << "the log-in never finished";
     fbPostScore(game, 7);

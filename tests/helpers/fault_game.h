@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "helpers/fault_server.h"
 #include "helpers/headless_game.h"
@@ -82,17 +80,14 @@ class FaultGameTest : public ::testing::TestWithParam<testing::NetFault> {
         ASSERT_TRUE(settle()) << "a start-up request never ended";
     }
 
-    // Runs frames of 1/60 s, real time passing for the client, until `done` holds and no
-    // request is on its way, then one more frame to show the outcome; false when that has not
-    // happened after ten seconds, far beyond every time limit of the client.
+    // Runs frames of 1/60 s, the clock standing while a request is on its way, until `done`
+    // holds and no request is on its way, then one more frame to show the outcome; false when
+    // that has not happened after 20 s of virtual time or of network, far beyond every time
+    // limit of the client.
     template <typename Done>
     bool settleUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() || game().services.http->pendingCount() > 0) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            hg_->wait(1000.0 / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        HttpClient& http = *game().services.http;
+        if (!hg_->waitUntil([&] { return done() && http.pendingCount() == 0; })) return false;
         hg_->wait(1000.0 / 60);
         return true;
     }

@@ -253,7 +253,8 @@ class FaultServer {
     void answer(NetFault f, const httplib::Request& req, httplib::Response& res) {
         switch (f) {
             case NetFault::Slow: {
-                // Think in small steps, so stopping the server does not wait out the whole delay.
+                // Slow in real time (the client's limits are real time); think in small steps,
+                // so stopping the server does not wait out the whole delay.
                 const auto end =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(slowMs);
                 while (!stopping_ && std::chrono::steady_clock::now() < end)

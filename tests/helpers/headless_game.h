@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/network_wait.h"
 #include "engine/runtime.h"
 #include "frame/script_runner.h"
 #include "frame/startup.h"
@@ -95,6 +96,16 @@ class HeadlessGame {
     const std::filesystem::path& documents() const { return game_->paths.documents; }
     // Advances the virtual clock in 1/60 s frames.
     void wait(double ms) { advanceVirtual(*game_, ms); }
+    // Lets every answer on its way arrive, the virtual clock standing (core/network_wait.h).
+    bool settleNetwork() { return kb::settleNetwork(*game_); }
+    // As wait(), with every answer arriving in the frame after its request, however busy the
+    // machine; false when the network stayed busy for 20 s of real time.
+    bool waitSettled(double ms) { return advanceSettled(*game_, ms); }
+    // Frames as waitSettled() until `done` holds, for at most `maxMs` of virtual time.
+    template <typename Done>
+    bool waitUntil(Done done, double maxMs = 20000) {
+        return advanceSettledUntil(*game_, done, maxMs);
+    }
     void tap(double x, double y) {
         rt_->stage().touch(TouchPhase::Began, 0, x, y);
         rt_->stage().touch(TouchPhase::Ended, 0, x, y);

@@ -1,11 +1,9 @@
 #pragma once
 
 // A headless game whose social network is the real Graph client talking to a loopback host
-// through the game's own HTTP client, and frames that let real time pass for its answers.
+// through the game's own HTTP client, and frames that wait for its answers.
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/game.h"
 #include "helpers/headless_game.h"
@@ -30,20 +28,17 @@ inline void useGraphNetwork(Game& game, const std::string& graphBase, const std:
         createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
 }
 
-// Frames of 50 ms of the virtual clock, with a millisecond of real time after each for the
-// loopback answers to arrive.
+// Advances the virtual clock by `ms`, each answer of the loopback host arriving in the frame
+// after its request (the clock stands while one is on its way), so the outcome is the same on
+// a busy machine.
 inline void waitLive(HeadlessGame& g, double ms) {
-    for (double t = 0; t < ms; t += 50) {
-        g.wait(50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(g.waitSettled(ms)) << "the loopback host did not answer within 20 s";
 }
 
 // Frames as waitLive until `done` holds, for at most `ms` of virtual time; returns `done()`.
 template <typename Done>
 bool waitLiveFor(HeadlessGame& g, Done done, double ms = 20000) {
-    for (double t = 0; t < ms && !done(); t += 50) waitLive(g, 50);
-    return done();
+    return g.waitUntil(done, ms);
 }
 
 }  // namespace kb::test

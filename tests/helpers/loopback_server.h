@@ -26,6 +26,7 @@ class LoopbackServer {
         port = server.bind_to_any_port("127.0.0.1");
         if (port <= 0) return false;
         thread_ = std::thread([this] { server.listen_after_bind(); });
+        // Real time: the server thread is what gets it running.
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }

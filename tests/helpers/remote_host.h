@@ -84,6 +84,7 @@ class RemoteHost {
             seen_.push_back({req.method, req.path, req.headers});
             if (auto it = answers_.find(req.path.substr(1)); it != answers_.end()) a = it->second;
         }
+        // A slow host is slow in real time, on the server's thread: what the client meets.
         if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
         if (!a.truncated) {

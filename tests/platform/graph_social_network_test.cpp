@@ -112,9 +112,11 @@ class GraphSocialTest : public ::testing::Test {
         return n;
     }
 
-    // One frame: the clock moves `ms` and the client and the network are polled.
+    // One frame: the client and the network are polled, and the clock moves `ms` unless a
+    // transfer is on its way, so a busy machine cannot make the log-in's clock outrun its
+    // answers. The sleep is real time for the client's thread.
     void frame(SocialNetwork& n, double ms = 100) {
-        nowMs += ms;
+        if (http->pendingCount() == 0) nowMs += ms;
         http->poll();
         n.poll();
         std::this_thread::sleep_for(2ms);

@@ -22,6 +22,9 @@ using namespace std::chrono_literals;
 using testing::LoopbackCertificate;
 using testing::LoopbackServer;
 using testing::TestDir;
+// These tests drive the client alone, with no game and no virtual clock: its time limits, its
+// transfer thread and the slow hosts all run in real time, which is what they test. Every wait
+// polls until an answer with a generous bound; none hopes that a fixed sleep is long enough.
 using Clock = std::chrono::steady_clock;
 
 // Polls like the frame loop would, one poll a "frame", until `done` or ten seconds passed.

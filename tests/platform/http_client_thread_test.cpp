@@ -29,6 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
 using testing::TestDir;
+// These tests drive the client alone, with no game and no virtual clock: its time limits, its
+// transfer thread and the slow hosts all run in real time, which is what they test. Every wait
+// polls until an answer with a generous bound; none hopes that a fixed sleep is long enough.
 using Clock = std::chrono::steady_clock;
 
 HttpRequest get(std::string url) {
@@ -50,7 +53,9 @@ bool pollUntil(HttpClient& client, Done done) {
 }
 
 // Waits, without polling, until `server` has answered `count` requests, then a little longer
-// so the answers are read on the transfer thread.
+// so the answers are read on the transfer thread. Real time for that thread; should it be
+// later still on a busy machine, what the callers check holds all the same (an answer not yet
+// read is neither delivered outside poll() nor after a cancel).
 void waitForAnswers(const std::atomic<int>& answered, int count) {
     const auto end = Clock::now() + 20s;
     while (answered.load() < count && Clock::now() < end) std::this_thread::sleep_for(2ms);

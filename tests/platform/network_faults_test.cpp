@@ -24,6 +24,7 @@ HttpResponse fetch(HttpClient& client, const std::string& url) {
     HttpRequest request;
     request.url = url;
     auto call = client.send(request, [&](const HttpResponse& r) { answer = r; });
+    // No game and no virtual clock: the client's limits are real time.
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!answer && std::chrono::steady_clock::now() < end) {
         client.poll();

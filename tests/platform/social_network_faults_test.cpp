@@ -50,14 +50,15 @@ class SocialFaults : public ::testing::Test {
         return createGraphSocialNetwork(http, *urls, s);
     }
 
-    // Frames of 100 ms on the network's clock, in real time for the client, until `done` or
-    // ten real seconds.
+    // Frames until `done` or ten real seconds. The network's clock moves on by 100 ms a frame
+    // only while no transfer is on its way, so a busy machine cannot make the device log-in's
+    // clock run ahead of its answers; the sleep is real time for the client's thread.
     template <typename Done>
     bool frames(SocialNetwork& n, Done done) {
         const auto end = std::chrono::steady_clock::now() + 10s;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            nowMs += 100;
+            if (http->pendingCount() == 0) nowMs += 100;
             http->poll();
             n.poll();
             std::this_thread::sleep_for(2ms);

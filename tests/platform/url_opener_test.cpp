@@ -118,7 +118,8 @@ TEST(DesktopUrlOpener, HandsTheLinkOverAsOneArgumentWithoutAShell) {
     const bool opened = urls->openURL(url);
     EXPECT_FALSE(urls->openURL("fb://profile/123")) << "no phone app opens on the desktop";
     EXPECT_FALSE(urls->openURL("file:///etc/passwd"));
-    // xdg-open runs on its own, after openURL returned.
+    // xdg-open runs on its own, after openURL returned: real time for another process, bounded
+    // at five seconds.
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setenv("PATH", oldPath.c_str(), 1);

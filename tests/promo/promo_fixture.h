@@ -57,13 +57,9 @@ class PromoFixture : public ::testing::Test {
     std::string url(const std::string& path) const { return host.url(path); }
     std::string image(const std::string& name) const { return url("/img/" + name + ".png"); }
 
-    // Runs frames (1/60 s of virtual time each) until no request is on its way.
+    // Lets every request on its way be answered, the virtual clock standing.
     void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (game().services.http->pendingCount() > 0 && std::chrono::steady_clock::now() < end) {
-            hg.wait(1000.0 / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_TRUE(hg.settleNetwork()) << "a request got no answer within 20 s";
         hg.wait(0);
     }
 

@@ -62,6 +62,7 @@ class RemoteFixture {
     std::filesystem::path doc(const std::string& name) { return game().paths.documents / name; }
 
     // Polls the network like the frame loop until `done` or ten seconds of real time passed.
+    // No frames run and the virtual clock stands, so only the client's real time passes.
     template <typename Done>
     bool pollUntil(Done done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -54,6 +54,7 @@ TEST(RemoteFaults, NoFaultReplacesTheMarkerOrTheCachedDocument) {
             h.onAccept = [&](const nlohmann::json&, const nlohmann::json*) { ++taken; };
             auto cycle = RemoteConfigCycle::create(game, *instance, h);
             cycle->check();
+            // Only the client is polled and the virtual clock stands: real time is the client's.
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
             while (game.services.http->pendingCount() > 0 &&
                    std::chrono::steady_clock::now() < end) {

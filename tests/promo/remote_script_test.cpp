@@ -26,10 +26,9 @@ TEST(RemoteScript, TheSampleBonusDocumentChangesTheHintsMenu) {
                                                   "\", \"extraCaFile\": \"" +
                                                   host.caFile().string() + "\"}"));
     const std::filesystem::path tree = dir.path() / "menu.txt";
-    // The answer arrives in real time while the virtual clock runs: wait in small steps.
-    std::string script;
-    for (int i = 0; i < 100; ++i) script += "wait 100\n";
-    script += "tap 290 40\nwait 500\ntree " + tree.string() + "\n";
+    // Ten seconds of play, the bonus document arriving in the frame after its request however
+    // busy the machine is.
+    const std::string script = "net wait 10000\ntap 290 40\nwait 500\ntree " + tree.string() + "\n";
     const auto run =
         test::runBinary("kellaby-dev",
                         "--headless --data-dir '" + (dir.path() / "data").string() +

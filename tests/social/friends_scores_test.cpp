@@ -103,16 +103,11 @@ class FriendsScoresTest : public ::testing::Test {
         g.wait(50);
         ASSERT_TRUE(fb->logged());
     }
-    // Runs frames (real time passes for the loopback host) until `done` or ten seconds.
+    // Runs frames, each answer of the loopback host arriving in the frame after its request,
+    // until `done` or 20 s of virtual time.
     template <typename Done>
     bool runUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            g.wait(16);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+        return g.waitUntil(done);
     }
     void answerScores(const std::string& json) {
         social.answer(game.options.tables().fbAppID + "/scores", json);

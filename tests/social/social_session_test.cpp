@@ -5,13 +5,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,24 +67,15 @@ std::vector<std::string> menuButtons(const std::string& tree) {
     return names;
 }
 
-// Feeds `script` to `binary` line by line through a pipe, as a driver at a terminal would; a
-// line "# pause MS" (a comment to the game) makes the driver wait MS milliseconds of real time
-// first, so real downloads move on between the virtual frames. Output goes to `log`. Returns the
-// exit status, or -1.
+// Feeds `script` to `binary` line by line through a pipe, as a driver at a terminal would.
+// Output goes to `log`. Returns the exit status, or -1.
 int runPaced(const std::string& binary, const std::string& args, const std::string& script,
              const fs::path& log, const std::string& prefix) {
     const std::string cmd = prefix + " " + std::string(KELLABY_BIN_DIR) + "/" + binary + " " +
                             args + " > '" + log.string() + "' 2>&1";
     FILE* p = popen(cmd.c_str(), "w");
     if (!p) return -1;
-    for (const auto& line : linesOf(script)) {
-        if (line.rfind("# pause ", 0) == 0) {
-            std::fflush(p);
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(8))));
-            continue;
-        }
-        std::fputs((line + "\n").c_str(), p);
-    }
+    for (const auto& line : linesOf(script)) std::fputs((line + "\n").c_str(), p);
     const int rc = pclose(p);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -143,8 +132,7 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
       << R"({"data":[{"score":16,"user":{"id":"10001","name":"Test Player"}},)"
       << R"({"score":40,"user":{"id":"20002","name":"Bo Friend"}}]})"
       << "\n";
-    s << kTapFriends << "\n";
-    for (int i = 0; i < 40; ++i) s << "wait 16\n# pause 20\n";
+    s << kTapFriends << "\nnet wait 640\n";
     s << "wait 500\ntree " << file("friends.txt") << "\n";
     s << kTapClose << "\nwait 700\n";
     s << kTapBack << "\nwait 700\n" << kTapSettings << "\nwait 700\n";

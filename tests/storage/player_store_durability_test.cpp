@@ -76,6 +76,7 @@ PlayerStoreConfig releaseConfig(const TestDir& dir) {
     return config;
 }
 
+// Real time is what is tested here: the kill lands at a random moment of a real writer.
 void sleepFor(std::chrono::microseconds span) {
     timespec request{};
     request.tv_sec = static_cast<time_t>(span.count() / 1000000);
@@ -96,6 +97,7 @@ TEST(PlayerStoreDurability, KilledWriterLosesNoReturnedChange) {
 
     std::int64_t done = 0;  // operations known to be in the box
     int rounds = 0;
+    // Real time only bounds how many rounds a slow machine runs; any count checks the same.
     const auto start = std::chrono::steady_clock::now();
     while (rounds < 40 && std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) {
         ++rounds;
