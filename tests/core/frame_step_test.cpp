@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "helpers/headless_game.h"
+#include "platform/http_client.h"
 
 namespace kb {
 namespace {
@@ -50,13 +53,42 @@ TEST(FrameStep, ADriverSleepsUntilTheNextTimerAndTheStepAfterItRunsIt) {
     EXPECT_EQ(h.runtime().presentCount(), before + 1) << "the timer's change is presented";
 }
 
+// A client whose answers never come: only its count of answers on their way matters here.
+class AwaitingHttp final : public HttpClient {
+  public:
+    HttpCall send(HttpRequest, std::function<void(const HttpResponse&)>) override { return {}; }
+    void poll() override {}
+    std::size_t pendingCount() const override { return awaiting; }
+    void cancel(long long) override {}
+    bool isPending(long long) const override { return false; }
+    std::size_t awaiting = 0;
+};
+
+TEST(FrameStep, AnAwaitedNetworkAnswerKeepsTheDriverLookingOnceAFrame) {
+    test::HeadlessGame h;
+    h.wait(2000);
+    presentsOver(h, 1);
+    auto http = std::make_shared<AwaitingHttp>();
+    h.game().services.http = http;
+    ASSERT_TRUE(std::isinf(idleMs(h.game())));
+    // Only a step's poll sees the answer, so the window must not sleep until the next input,
+    // nor until a timer far away.
+    http->awaiting = 1;
+    EXPECT_LE(idleMs(h.game()), 1000.0 / 60);
+    h.game().stage().scheduler().after(10000, [] {});
+    EXPECT_LE(idleMs(h.game()), 1000.0 / 60);
+    http->awaiting = 0;
+    EXPECT_NEAR(idleMs(h.game()), 10000, 1e-9);
+}
+
 TEST(FrameStep, ATweenOnAHiddenObjectKeepsFramesComingButDrawsNothing) {
     test::HeadlessGame h;
     auto hidden = newRect(&h.game().stage().root(), 10, 10, 10, 10);
     hidden->isVisible = false;
     h.wait(2000);
     presentsOver(h, 1);
-    h.game().stage().scheduler().to(hidden, TweenParams{300, 0, Easing::Linear, TweenProps{.x = 200}, {}});
+    h.game().stage().scheduler().to(hidden,
+                                    TweenParams{300, 0, Easing::Linear, TweenProps{.x = 200}, {}});
     EXPECT_EQ(idleMs(h.game()), 0);
     EXPECT_EQ(presentsOver(h, 5), 0u);
     hidden->isVisible = true;

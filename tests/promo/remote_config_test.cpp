@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,12 +265,14 @@ TEST_F(RemoteCycleTest, AContentAddressThatIsNotHttpsIsNeverFetched) {
 }
 
 TEST_F(RemoteCycleTest, ASlowAnswerNeverHoldsAFrame) {
-    f.host.answer("pios.txt", {200, R"({"date":"d1"})", "text/plain", 800});
+    // Real time is what this tests: six frames end long before a host that sleeps 4 s answers.
+    // The margin is wide, so even a machine under heavy load runs six frames in it.
+    f.host.answer("pios.txt", {200, R"({"date":"d1"})", "text/plain", 4000});
     auto p = RemoteConfigCycle::create(f.game(), promotionsRemote(), {});
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(p->check());
     f.headless().wait(100);  // six frames while the host sleeps
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(700));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3000));
     EXPECT_TRUE(p->pending());
     ASSERT_TRUE(f.settle());
     EXPECT_EQ(readWholeFile(f.doc("p.cfg")), "first");
@@ -542,6 +545,45 @@ TEST_F(RemoteCycleTest, TheCarouselNeedsItsGameActivatedWhenTheDocumentSaysWhich
         if (!c.built) {
             EXPECT_EQ(events, (Events{"rechecking", "onlinefile", "error_deActivatedApp"}));
         }
+    }
+}
+
+// The stored document stands in when no new one comes (the check is too soon, the host sends
+// something unusable), and it is held to the same check as a downloaded one.
+TEST_F(RemoteCycleTest, AStoredCarouselSwitchedOffForThisGameIsNotPutInForce) {
+    const std::string code = f.game().options.tables().quorvelID;
+    struct Case {
+        const char* name;
+        bool tooSoon;  // else the host answers with an error page
+        const char* state;
+        bool built;
+    };
+    const Case cases[] = {
+        {"too soon, switched off", true, "false", false},
+        {"too soon, switched on", true, "true", true},
+        {"broken answer, switched off", false, "false", false},
+        {"broken answer, switched on", false, "true", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteFixture fx;
+        ASSERT_TRUE(fx.setUp());
+        const std::string stored =
+            R"({"date":"old","order":["a"],"activated":{")" + code + R"(":")" + c.state + R"("}})";
+        ASSERT_TRUE(writeFileAtomically(fx.doc("mc.cfg"), stored));
+        const RemoteInstance& r = carouselRemote();
+        if (c.tooSoon) fx.game().propertyBag->setProperty(r.lastCheckKey, fx.game().nowSeconds());
+        fx.host.answer("mc.txt", errorPage(500));
+        Heard heard;
+        auto cycle = RemoteConfigCycle::create(fx.game(), r, recordInto(heard));
+        cycle->check();
+        ASSERT_TRUE(fx.settle());
+        const Events events = fx.takeEvents("morecarouseldebug");
+        EXPECT_EQ(heard.inForce.size(), c.built ? 1u : 0u);
+        EXPECT_EQ(cycle->documentInForce() != nullptr, c.built);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "error_deActivatedApp"),
+                  c.built ? 0 : 1);
+        EXPECT_EQ(readWholeFile(fx.doc("mc.cfg")), stored) << "the stored document stays";
     }
 }
 

@@ -29,16 +29,14 @@ int count(Game& game, const std::string& name) {
     return static_cast<int>(std::count(e.begin(), e.end(), name));
 }
 
-// Frames go on, in real time, until the registration was answered one way or the other.
+// Frames go on, each answer arriving in the frame after its request, until the registration
+// was answered one way or the other.
 bool waitForAnswer(HeadlessGame& g) {
     Game& game = g.game();
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (count(game, "push_succesfulRegistration") + count(game, "push_errorRegistration") == 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        g.wait(1000.0 / 60);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return g.waitUntil([&] {
+        return count(game, "push_succesfulRegistration") + count(game, "push_errorRegistration") >
+               0;
+    });
 }
 
 struct PushHost {
@@ -78,8 +76,9 @@ TEST(PushRegistration, PostsTheDeviceAndCountsOnlyA2xxAnswerAsRegistered) {
         int status;
         bool registered;
     };
-    for (const Case& c :
-         {Case{200, true}, Case{201, true}, Case{404, false}, Case{500, false}, Case{503, false}}) {
+    // A redirect without a place to go, or "not modified", is no registration either.
+    for (const Case& c : {Case{200, true}, Case{201, true}, Case{302, false}, Case{304, false},
+                          Case{404, false}, Case{500, false}, Case{503, false}}) {
         HeadlessOptions o;
         o.releaseBuild = true;
         o.locale = "da";
@@ -99,7 +98,7 @@ TEST(PushRegistration, PostsTheDeviceAndCountsOnlyA2xxAnswerAsRegistered) {
             EXPECT_EQ(e.find(kToken), std::string::npos) << e;
     }
     std::lock_guard<std::mutex> lock(host.mutex);
-    ASSERT_EQ(host.seen.size(), 5u) << "one request each, nothing retried";
+    ASSERT_EQ(host.seen.size(), 7u) << "one request each, nothing retried";
     const httplib::Request& req = host.seen.front();
     EXPECT_EQ(req.path, "/json/1.3/registerDevice");
     EXPECT_EQ(req.get_header_value("Content-Type"), "application/json");

@@ -74,6 +74,7 @@ struct HeldGraph {
         s.Get("/me", player(R"({"id":"42","name":"Ada"})"));
         s.Post("/42/scores", player("true"));
         s.Post("/me/feed", player(R"({"id":"42_7"})"));
+        s.Post(R"(/42/[a-z]+:[a-z]+)", player(R"({"id":"story_9"})"));
         s.Get(R"(/\d+/scores)", player(R"({"data":[{"score":5,"user":{"id":"42"}}]})"));
         return srv.start();
     }
@@ -154,6 +155,10 @@ const NamedOperation kOperations[] = {
      [](FbHelper& fb, FbListener l) {
          fb.postMessage({"bonuscoinsstatus", "Playing", "", "https://example.test/g", false},
                         std::move(l));
+     }},
+    {"story post",
+     [](FbHelper& fb, FbListener l) {
+         fb.postStory("solve", {{"question", "https://og.example.test/q?i=4"}}, std::move(l));
      }},
     {"friends' scores",
      [](FbHelper& fb, FbListener l) { fb.getFriendScores(false, "highscores", std::move(l)); }},
