@@ -50,12 +50,14 @@ class SocialFaults : public ::testing::Test {
         return createGraphSocialNetwork(http, *urls, s);
     }
 
-    // Frames until `done` or ten real seconds. The network's clock moves on by 100 ms a frame
+    // Frames until `done` or 30 real seconds. The network's clock moves on by 100 ms a frame
     // only while no transfer is on its way, so a busy machine cannot make the device log-in's
-    // clock run ahead of its answers; the sleep is real time for the client's thread.
+    // clock run ahead of its answers (a code that expires while its status check is still
+    // connecting); the sleep is real time for the client's thread, and the bound is far above
+    // the client's limits for every check of a log-in.
     template <typename Done>
     bool frames(SocialNetwork& n, Done done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             if (http->pendingCount() == 0) nowMs += 100;
@@ -108,7 +110,7 @@ TEST_F(SocialFaults, ALogInWhoseStatusChecksMeetTheFaultEndsFailedAndKeepsNoSess
         if (req.path == "/v2.6/device/login") {
             res.set_content(R"({"code":"DEVICE-CODE","user_code":"ABCD-EFGH",)"
                             R"("verification_uri":"https://example.test/device",)"
-                            R"("interval":1,"expires_in":5})",
+                            R"("interval":1,"expires_in":3})",
                             "application/json");
             return;
         }
