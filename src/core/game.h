@@ -28,6 +28,7 @@ class Lang;
 class SoundBank;
 class Catalogue;
 class SocialGateway;
+class ModalQueue;
 struct Game;
 
 // The platform services a phone gives the game, each real or headless.
@@ -87,6 +88,7 @@ struct Game {
     std::shared_ptr<Catalogue> catalogue;     // puzzles, credits and level ends
     std::shared_ptr<SocialGateway> fbHelper;  // the social gateway, once the social layer loaded
     std::shared_ptr<SoundBank> sounds;        // effects loaded once, created on the first sound
+    std::shared_ptr<ModalQueue> modals;       // one modal at a time, created on first use
     std::string language = "en";
     // Builders rerun after a change of language, by name.
     std::map<std::string, std::function<void()>> languageChangeFunctions;

@@ -26,6 +26,7 @@
 #include "frame/startup.h"
 #include "platform/log.h"
 #include "toolkit/alert_panel.h"
+#include "tools/content_tools.h"
 #include "tools/tool_runner.h"
 
 namespace kb {
@@ -211,6 +212,29 @@ int runBenchStill(Game& game, const std::string& screen) {
     return status;
 }
 
+// A content tool runs without the game's start-up: no store, settings file, reminders, remote
+// documents or social session. Its report goes to DEBUG.txt in the --data-dir directory, or to
+// standard output without one, and it writes nothing else (not even the player's folders).
+int runToolAlone(Game& game, const CommandLine& cl, BuildSettings settings,
+                 const std::string& assetDir) {
+    game.paths.assets = assetDir;
+    if (cl.dataDir) {
+        game.paths.documents = *cl.dataDir;
+        std::error_code ec;
+        std::filesystem::create_directories(game.paths.documents, ec);
+    }
+    game.settings = std::move(settings);
+    game.clockEpochStart = cl.clock ? *cl.clock : static_cast<long long>(std::time(nullptr));
+    std::string error;
+    if (!startTools(game, &error)) {
+        std::cerr << "the content tools cannot run: " << error << "\n";
+        return 1;
+    }
+    // Each run starts a fresh report, as the tools of a started game do.
+    if (!game.paths.documents.empty()) loadContentTools(game);
+    return runContentTool(game, cl.tool);
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv, bool releaseBuild) {
@@ -295,6 +319,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     auto game = createGame(*rt);
     game->options.startUpTables().releaseBuild = releaseBuild;
     game->deviceInfo = *device;
+    if (!cl->tool.empty()) return runToolAlone(*game, *cl, std::move(*settings), rc.assetDir);
     game->launchArgs = cl->launchArgs;
     game->paths.assets = rc.assetDir;
     game->paths.documents =
@@ -407,9 +432,7 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     }
 
     int status = 0;
-    if (!cl->tool.empty()) {
-        status = runContentTool(*game, cl->tool);
-    } else if (cl->bench && cl->benchStartup) {
+    if (cl->bench && cl->benchStartup) {
         // Only reached when no launch image could be presented early.
         rt->render();
         std::fflush(stdout);

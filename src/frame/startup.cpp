@@ -178,6 +178,20 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     return true;
 }
 
+bool startTools(Game& game, std::string* error) {
+    game.device = computeDeviceProfile(game.deviceInfo, game.stage().canvasWidth(),
+                                       game.stage().canvasHeight());
+    // No settings file: the texts start in the device's language and nothing is stored.
+    loadTexts(game);
+    fillOptions(game.options, game.options.tables().releaseBuild, game.device, game.settings);
+    std::string contentError;
+    if (!loadCatalogue(game, contentError)) {
+        if (error) *error = "the puzzle content is damaged (" + contentError + ")";
+        return false;
+    }
+    return true;
+}
+
 void onSystemEvent(Game& game, const std::string& type) {
     Options& o = game.options;
     if (type == "applicationSuspend") {

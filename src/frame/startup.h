@@ -24,6 +24,12 @@ std::unique_ptr<Game> createGame(Runtime& rt);
 using StartupTrace = std::function<void(const char* step)>;
 bool startGame(Game& game, std::string* error = nullptr, const StartupTrace& trace = {});
 
+// What a content tool needs and nothing more: the device profile, the interface texts, the
+// settings table and the catalogue. No layer, store, settings file, reminder, remote document
+// or social session is touched, so a tool leaves no file behind but its report. False (with a
+// sentence in `error`) when the game's own content cannot be loaded.
+bool startTools(Game& game, std::string* error = nullptr);
+
 // The application's system events: "applicationSuspend", "applicationResume", and anything
 // else (which only clears the icon badge).
 void onSystemEvent(Game& game, const std::string& type);

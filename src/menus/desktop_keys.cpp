@@ -12,6 +12,7 @@
 #include "play/top_bar.h"
 #include "social/social_panel.h"
 #include "toolkit/alert_panel.h"
+#include "toolkit/modal_queue.h"
 
 namespace kb {
 
@@ -83,6 +84,8 @@ bool takeBackOne(Game& game) {
 }  // namespace
 
 bool routeDesktopKey(Game& game, const KeyEvent& e) {
+    // The open modal (a promotion, the rating prompt, an alert) has Escape and Return first.
+    if (routeModalKey(game, e)) return true;
     // An open alert is modal: it takes every key.
     if (alertPanelKey(game, e)) return true;
     // So is a panel of the social gateway (the device log-in's code, the post dialog).

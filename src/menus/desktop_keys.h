@@ -2,11 +2,12 @@
 
 // The physical keyboard of a desktop player: letters press the keyboard's keys, Backspace
 // takes a letter back, Return presses the next-word button, Escape closes the innermost open
-// thing (an alert, a panel of the social gateway, the language chooser, an overlay, a zoomed
-// photo) or else goes back to the main menu. An open alert takes every key: Return presses its
-// default button, Escape cancels. An open social panel takes every key too: its text box gets
-// the typing, Escape closes it as its cancel button would.
-// Every key goes through the same handler a touch would use.
+// thing (the open modal of the modal queue: a promotion, the rating prompt, an alert; a panel
+// of the social gateway, the language chooser, an overlay, a zoomed photo) or else goes back to
+// the main menu. The open modal has Escape and Return first: Return presses its safe choice,
+// Escape closes it; an alert or a full-screen modal takes every key. An open social panel takes
+// every key too: its text box gets the typing, Escape closes it as its cancel button would. Every
+// key goes through the same handler a touch would use.
 
 #include <string>
 

@@ -12,6 +12,7 @@
 #include "storage/property_bag.h"
 #include "toolkit/buttons.h"
 #include "toolkit/effects.h"
+#include "toolkit/modal_queue.h"
 #include "toolkit/plates.h"
 #include "toolkit/scaling.h"
 #include "toolkit/sound.h"
@@ -216,12 +217,14 @@ void SettingsMenu::askRestart() {
     a.title = game.lang->get("restart_warning_headline");
     a.message = game.lang->get("restart_warning_text");
     a.buttons = {game.lang->get("restart_warning_ok"), game.lang->get("restart_warning_cancel")};
+    // Return must never wipe the progress: Cancel is the default.
+    a.safeButton = 2;
     a.onComplete = [self](int index) {
         auto m = std::static_pointer_cast<SettingsMenu>(self.lock());
         // The menu may have been closed while the alert was up; then nothing happens.
         if (index == 1 && m && !m->isRemoved()) m->restart();
     };
-    game.services.alerts->showAlert(std::move(a));
+    queueAlert(game, std::move(a));
 }
 
 void SettingsMenu::restart() {

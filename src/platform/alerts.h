@@ -14,6 +14,10 @@ struct AlertRequest {
     std::string message;
     std::vector<std::string> buttons;
     std::function<void(int index)> onComplete;
+    // The button that changes nothing (Cancel, Later): drawn as the default and pressed by
+    // Return. A destructive choice is never it. A dismissal (0) means the same to every
+    // listener.
+    int safeButton = 1;
 };
 
 class AlertService {

@@ -7,6 +7,7 @@
 #include "promo/rating_prompt.h"
 #include "toolkit/analytics.h"
 #include "toolkit/json_files.h"
+#include "toolkit/modal_queue.h"
 
 namespace kb {
 
@@ -119,17 +120,16 @@ void AlertPromotions::repeatCheck() {
 
 void AlertPromotions::cappedShow(const promo::Json& record) {
     if (state_.shows < state_.cap) {
-        present(record);
-        saturatingIncrement(state_.shows);
+        // A copy of an alert still unanswered is not shown, so it does not count.
+        if (present(record)) saturatingIncrement(state_.shows);
     } else {
         track("toomanytimesshown");
     }
 }
 
-void AlertPromotions::present(const promo::Json& record) {
-    if (!game_.services.alerts) return;
+bool AlertPromotions::present(const promo::Json& record) {
+    if (!game_.services.alerts) return false;
     const AlertTexts t = alertTextsFor(game_, record);
-    trackEvent(game_, "show", "alertpromo");
     AlertRequest alert;
     alert.title = t.title;
     alert.message = t.message;
@@ -151,7 +151,11 @@ void AlertPromotions::present(const promo::Json& record) {
             trackEvent(*g, "link", "alertpromo");
         }
     };
-    game_.services.alerts->showAlert(std::move(alert));
+    // The dismiss button (first) is the safe one Return presses.
+    alert.safeButton = 1;
+    if (!queueAlert(game_, std::move(alert))) return false;
+    trackEvent(game_, "show", "alertpromo");
+    return true;
 }
 
 }  // namespace kb

@@ -41,7 +41,8 @@ class AlertPromotions : public std::enable_shared_from_this<AlertPromotions> {
     void takeRepeatState(const promo::Json& doc, const std::string& id, long long frequency,
                          const promo::Json& record);
     void cappedShow(const promo::Json& record);
-    void present(const promo::Json& record);
+    // Queues the alert of `record`; false when the same alert is waiting or open already.
+    bool present(const promo::Json& record);
     void track(const std::string& action, const std::string& category = "promoalertdebug");
     void writeCache(const std::string& rawBody);
 

@@ -5,6 +5,7 @@
 #include "core/game.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
+#include "toolkit/modal_queue.h"
 #include "toolkit/sound.h"
 
 namespace kb {
@@ -22,8 +23,10 @@ std::optional<double> sizeField(const promo::Json& record, const std::string& ke
     return v;
 }
 
-void close(const NodeRef& layer) {
+// Closing tells the modal queue, so whatever waits behind the promotion opens next.
+void close(Game& game, const NodeRef& layer) {
     if (auto l = layer.lock()) l->removeSelf();
+    modalQueue(game).closed(layer);
 }
 
 // The close button: drawn a little larger while pressed; a release over it closes.
@@ -48,7 +51,7 @@ NodePtr addCloseButton(Game& game, Node& layer, double x, double y, NodeRef laye
         b->xScale = b->yScale = base * pressed;
         if (e.phase == TouchPhase::Ended) {
             trackEvent(*g, "promo_closed", "promo");
-            close(layerRef);
+            close(*g, layerRef);
         }
         return true;
     });
@@ -109,6 +112,13 @@ void followLink(Game& game, const PromoShow& show) {
 
 }  // namespace
 
+void closePromotion(Game& game, const NodeRef& layer) {
+    auto l = layer.lock();
+    if (!l || l->isRemoved()) return;
+    trackEvent(game, "promo_closed", "promo");
+    close(game, layer);
+}
+
 std::optional<PromoShow> promoShowFor(Game& game, const promo::Json& record, const std::string& id,
                                       const std::filesystem::path& image) {
     auto link = promo::recordLink(record, game.device.isAndroid, game.language);
@@ -160,8 +170,9 @@ NodeRef showPromotion(Game& game, const PromoShow& show) {
         fade->name = "promo.fade";
         fade->x = d.cx, fade->y = d.cy;
         fade->isHitTestable = true;
-        fade->setTouchListener([layerRef](const TouchEvent& e) {
-            if (e.phase == TouchPhase::Ended) close(layerRef);
+        Game* g = &game;
+        fade->setTouchListener([g, layerRef](const TouchEvent& e) {
+            if (e.phase == TouchPhase::Ended) close(*g, layerRef);
             return true;
         });
     }
@@ -179,7 +190,7 @@ NodeRef showPromotion(Game& game, const PromoShow& show) {
         if (e.phase != TouchPhase::Ended || *closed) return true;
         *closed = true;
         if (show.link != "none") followLink(*g, show);
-        close(layerRef);
+        close(*g, layerRef);
         return true;
     });
 

@@ -40,4 +40,8 @@ std::optional<PromoShow> promoShowFor(Game& game, const promo::Json& record, con
 // "promo.countdown"; the centred style also "promo.fade".
 NodeRef showPromotion(Game& game, const PromoShow& show);
 
+// Closes the promotion in `layer` as its close button would ("promo_closed"), lock or no lock:
+// Escape's way out. Nothing when it is closed already.
+void closePromotion(Game& game, const NodeRef& layer);
+
 }  // namespace kb

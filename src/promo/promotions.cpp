@@ -8,12 +8,15 @@
 #include "promo/promo_screen.h"
 #include "toolkit/analytics.h"
 #include "toolkit/json_files.h"
+#include "toolkit/modal_queue.h"
 
 namespace kb {
 
 namespace {
 
 constexpr const char* kCacheFile = "pc.cfg";
+// The modal queue's keys of promotions start so.
+const std::string kModalKey = "promo:";
 
 bool isNoPromotion(const std::optional<std::string>& id) {
     return !id || *id == "none" || *id == "hide";
@@ -30,6 +33,8 @@ std::filesystem::path promoImagePath(const Game& game) {
 }
 
 bool Promotions::promoImageIsShown() const {
+    // One waiting for its turn counts: a repeat check must not queue it again.
+    if (game_.modals && game_.modals->holds(kModalKey, true)) return true;
     return std::any_of(layers_.begin(), layers_.end(), [](const NodeRef& r) {
         auto l = r.lock();
         return l && !l->isRemoved();
@@ -237,13 +242,28 @@ void Promotions::downloadAndShow(const promo::Json& record, std::function<void()
 void Promotions::show(const promo::Json& record, const std::string& id) {
     auto s = promoShowFor(game_, record, id, promoImagePath(game_));
     if (!s) return;
-    NodeRef layer = showPromotion(game_, *s);
-    if (layer.expired()) return;
-    std::erase_if(layers_, [](const NodeRef& r) {
-        auto l = r.lock();
-        return !l || l->isRemoved();
-    });
-    layers_.push_back(layer);
+    // One modal at a time: the promotion waits for an open alert or prompt to close.
+    Modal m;
+    m.key = kModalKey + s->id + "\x1f" + s->style + "\x1f" + s->link;
+    // A banner leaves the puzzle under it playable; the other styles cover the screen.
+    m.takesEveryKey = s->style != "top" && s->style != "bottom";
+    std::weak_ptr<Promotions> self = weak_from_this();
+    Game* g = &game_;
+    auto layer = std::make_shared<NodeRef>();
+    m.open = [self, g, show = *s, layer]() -> NodeRef {
+        auto p = self.lock();
+        if (!p) return {};
+        *layer = showPromotion(*g, show);
+        if (layer->expired()) return {};
+        std::erase_if(p->layers_, [](const NodeRef& r) {
+            auto l = r.lock();
+            return !l || l->isRemoved();
+        });
+        p->layers_.push_back(*layer);
+        return *layer;
+    };
+    m.escape = [g, layer] { closePromotion(*g, *layer); };
+    modalQueue(game_).request(std::move(m));
 }
 
 }  // namespace kb

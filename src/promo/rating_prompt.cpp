@@ -8,9 +8,12 @@
 #include "content/lang.h"
 #include "core/game.h"
 #include "platform/atomic_file.h"
+#include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/buttons.h"
+#include "toolkit/modal_queue.h"
 #include "toolkit/scaling.h"
+#include "toolkit/sound.h"
 #include "toolkit/text_layout.h"
 
 namespace kb {
@@ -19,6 +22,9 @@ namespace {
 
 constexpr const char* kCounterFile = "r.cfg";
 constexpr long long kNever = -1;
+// The hints menu's rating action pays under the same flag.
+constexpr const char* kRateFlag = "bonus_rate";
+constexpr double kRewardDelayMs = 1000;
 
 std::string trimmed(const std::string& s) {
     const char* ws = " \t\r\n";
@@ -57,6 +63,27 @@ void rateTheApp(Game& game, const std::string& source) {
         game.print("rate: the store's rating page did not open");
 }
 
+int ratingReward(const Game& game) {
+    const auto& values = game.options.tables().bonusActionsValues;
+    auto it = values.find("rate");
+    return it != values.end() ? it->second : 3;
+}
+
+bool payRatingReward(Game& game) {
+    if (!game.db || game.db->isUnlocked(kRateFlag)) return false;
+    game.db->unlock(kRateFlag);
+    trackEvent(game, "rate", "bonushints_unlocked");
+    const int reveals = ratingReward(game);
+    Game* g = &game;
+    std::weak_ptr<PlayerStore> store = game.db;
+    // On the stage root, which is never removed: the prompt is gone by then.
+    game.stage().root().after(kRewardDelayMs, [g, store, reveals] {
+        playFX(*g, "ka_ching");
+        if (auto db = store.lock()) db->changeReveals(reveals);
+    });
+    return true;
+}
+
 void RatingPrompt::offerRating(int every) {
     if (every < 1) every = 10;
     long long counter = readRatingCounter(game_);
@@ -64,7 +91,22 @@ void RatingPrompt::offerRating(int every) {
     if (counter < std::numeric_limits<long long>::max()) ++counter;
     if (counter % every == 0 && !promptOpen_) {
         promptOpen_ = true;
-        showPrompt(counter);
+        // One modal at a time: the prompt waits for a promotion or an alert to close. The
+        // counter is written by the answer, whenever it comes.
+        Modal m;
+        m.key = "rateprompt";
+        std::weak_ptr<RatingPrompt> self = weak_from_this();
+        m.open = [self, counter]() -> NodeRef {
+            auto p = self.lock();
+            if (!p) return {};
+            p->showPrompt(counter);
+            return p->layer_;
+        };
+        // The prompt has no close control: Escape and Return answer "not now".
+        m.escape = [self, counter] {
+            if (auto p = self.lock()) p->answer("no", counter);
+        };
+        if (!modalQueue(game_).request(std::move(m))) promptOpen_ = false;
         return;
     }
     writeRatingCounter(game_, counter);
@@ -73,8 +115,13 @@ void RatingPrompt::offerRating(int every) {
 void RatingPrompt::answer(const std::string& which, long long counter) {
     if (!promptOpen_) return;
     if (auto l = layer_.lock()) l->removeSelf();
+    modalQueue(game_).closed(layer_);
     trackEvent(game_, "rate_" + which, "promo");
-    if (which == "rate") rateTheApp(game_, "popup");
+    if (which == "rate") {
+        rateTheApp(game_, "popup");
+        // The prompt's text promises the hints.
+        payRatingReward(game_);
+    }
     if (which == "rate" || which == "never") counter = kNever;
     writeRatingCounter(game_, counter);
     promptOpen_ = false;
@@ -117,10 +164,8 @@ void RatingPrompt::showPrompt(long long counter) {
     headline->tint = Color::rgb(0, 0, 0);
     if (headline->width() > d.sw * 0.6) headline->setWidth(d.sw * 0.6);
 
-    const std::string message = fillPlaceholders(
-        game_.lang->get("rateText"),
-        {{"XBONUSAMOUNTX",
-          o.bonusActionsValues.count("rate") ? o.bonusActionsValues.at("rate") : 3}});
+    const std::string message =
+        fillPlaceholders(game_.lang->get("rateText"), {{"XBONUSAMOUNTX", ratingReward(game_)}});
     NodePtr block = newGroup(panel.get());
     block->name = "rateprompt.message";
     // A white copy 4 points lower lifts the dark text off the plate.

@@ -27,12 +27,20 @@ bool writeRatingCounter(const Game& game, long long counter);
 // "rateWebLinkAndroid").
 void rateTheApp(Game& game, const std::string& source = "general");
 
+// The reveals the prompt promises for rating: options.bonusActionsValues "rate" (3).
+int ratingReward(const Game& game);
+// Pays that reward once: unless the store flag "bonus_rate" (the hints menu's rating action's)
+// is set, sets it and grants the reveals 1000 ms later with "ka_ching". So rating from the
+// prompt and from the hints menu pays once in all. False when it was paid already.
+bool payRatingReward(Game& game);
+
 class RatingPrompt : public std::enable_shared_from_this<RatingPrompt> {
   public:
     explicit RatingPrompt(Game& game) : game_(game) {}
     // One qualifying moment: counts it and, at every `every`-th (10 when below 1), shows the
-    // prompt unless one is open. The count is written at once, except for the moment that
-    // opens the prompt, whose count is written by the answer.
+    // prompt unless one is open (it waits in the modal queue for what is open before it;
+    // Escape and Return answer "not now"); rate now pays payRatingReward. The count is written at
+    // once, except for the moment that opens the prompt, whose count is written by the answer.
     void offerRating(int every = 10);
     bool promptOpen() const { return promptOpen_; }
 

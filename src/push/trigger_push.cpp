@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
+#include "toolkit/modal_queue.h"
 #include "toolkit/sound.h"
 
 namespace kb {
@@ -96,7 +97,7 @@ void triggerPush(Game& game, const NotificationPayload& payload) {
         else
             trackEvent(game, "cancelPressedAlert", "push");
     };
-    game.services.alerts->showAlert(std::move(alert));
+    queueAlert(game, std::move(alert));
 }
 
 }  // namespace kb

@@ -34,7 +34,7 @@ bool inside(const Node& n, double x, double y) {
 // over it, pressed for real when that touch ends over it.
 void addButton(Game& game, AlertPanel& panel, int index, const std::string& caption, double x,
                double y, double w) {
-    const bool isDefault = index == 1;
+    const bool isDefault = index == panel.defaultButton;
     NodePtr plate = newRoundedRect(&panel, x, y, w, kButtonH, 7);
     plate->name = "alertpanel.button" + std::to_string(index);
     const Color fill = isDefault ? kDefaultFill : kOtherFill;
@@ -110,6 +110,10 @@ void build(Game& game, AlertPanel& panel, const AlertRequest& alert) {
     // Two buttons share a row, as a dialog shows them; more are stacked.
     const int n = static_cast<int>(alert.buttons.size());
     panel.buttonCount = n;
+    // An alert naming no button of its own as safe gets its first.
+    panel.defaultButton = n == 0                                           ? 0
+                          : alert.safeButton >= 1 && alert.safeButton <= n ? alert.safeButton
+                                                                           : 1;
     const bool row = n <= 2;
     const double rowW = row && n == 2 ? (kTextW - kButtonGap) / 2 : kTextW;
     const double left = d.cx - kTextW / 2;
@@ -164,7 +168,7 @@ bool alertPanelKey(Game& game, const KeyEvent& e) {
     AlertPanel* panel = shownAlertPanel(game);
     if (!panel) return false;
     if (e.repeat) return true;
-    if (e.key == "return") pressAlertButton(game, panel->buttonCount > 0 ? 1 : 0);
+    if (e.key == "return") pressAlertButton(game, panel->defaultButton);
     if (e.key == "escape") pressAlertButton(game, 0);
     return true;
 }

@@ -2,8 +2,9 @@
 
 // The game's alerts drawn in the game itself, so frames keep running while one is open: a
 // modal panel above every layer with the title, the message and the buttons in the plain look
-// of a system dialog. The first button is the default one (Return presses it); Escape
-// dismisses the alert, which is what its cancel means.
+// of a system dialog. The alert's safe button (the one that changes nothing) is the default
+// one, drawn blue, and Return presses it; Escape dismisses the alert, which is what its cancel
+// means.
 
 #include <memory>
 
@@ -22,6 +23,7 @@ class AlertPanel : public Node {
   public:
     AlertPanel() : Node(Kind::Group) {}
     int buttonCount = 0;
+    int defaultButton = 0;  // the safe button, 0 without buttons
     // Set by the first press; a panel waiting to be taken away takes no second answer.
     bool answered = false;
 };
@@ -39,9 +41,9 @@ AlertPanel* shownAlertPanel(Game& game);
 // it was answered already or it has no such button.
 bool pressAlertButton(Game& game, int index);
 
-// The keys of an open panel: Return presses the default button (or dismisses an alert without
-// buttons), Escape dismisses. Every other key, and a held key's repeats, are swallowed, as the
-// panel is modal. False when no panel is showing.
+// The keys of an open panel: Return presses the default (safe) button (or dismisses an alert
+// without buttons), Escape dismisses. Every other key, and a held key's repeats, are swallowed, as
+// the panel is modal. False when no panel is showing.
 bool alertPanelKey(Game& game, const KeyEvent& e);
 
 }  // namespace kb

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -115,10 +116,12 @@ void addEntry(Report& r, const std::string& head, const std::string& word,
 }  // namespace
 
 std::filesystem::path debugFilePath(const Game& game) {
+    if (game.paths.documents.empty()) return {};
     return game.paths.documents / "DEBUG.txt";
 }
 
 void loadContentTools(Game& game) {
+    if (game.paths.documents.empty()) return;
     std::error_code ec;
     std::filesystem::remove(debugFilePath(game), ec);
     if (ec) logLine("content tools: cannot delete DEBUG.txt: " + ec.message());
@@ -126,6 +129,10 @@ void loadContentTools(Game& game) {
 
 bool printToFile(const Game& game, std::string_view text) {
     const std::filesystem::path path = debugFilePath(game);
+    if (path.empty()) {
+        std::cout << text << '\n' << std::flush;
+        return bool(std::cout);
+    }
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (out) {
         out << text << '\n';

@@ -19,14 +19,16 @@ namespace kb {
 
 struct Game;
 
-// Where the tools write their reports: "<documents>/DEBUG.txt".
+// Where the tools write their reports: "<documents>/DEBUG.txt"; empty when the game has no
+// documents directory (a tool run without --data-dir), whose reports go to standard output.
 std::filesystem::path debugFilePath(const Game& game);
 
 // Loading the tools at start-up (test flavour only): starts a fresh report file by deleting
 // DEBUG.txt. A missing file is no error; one that cannot be deleted is logged.
 void loadContentTools(Game& game);
 
-// Appends `text` and a line break to DEBUG.txt. Returns false (logged) when it cannot be written.
+// Appends `text` and a line break to DEBUG.txt (standard output without a documents
+// directory). Returns false (logged) when it cannot be written.
 bool printToFile(const Game& game, std::string_view text);
 
 // The letter source the tools use by default: the game's clock (virtual when headless, so a

@@ -46,6 +46,12 @@ bool readCount(const std::string& text, int& count) {
     return error == std::errc() && end == text.data() + text.size() && count >= 1;
 }
 
+// Names the report file on standard output, unless the report went there itself.
+void reportWhere(const Game& game) {
+    const std::filesystem::path file = debugFilePath(game);
+    if (!file.empty()) std::cout << file.string() << "\n";
+}
+
 }  // namespace
 
 // Prints every field of the document at `path` that the game would ignore or refuse. Exit
@@ -64,10 +70,13 @@ int checkRemote(Game& game, const std::vector<std::string>& rest) {
     std::vector<std::string> codes{"g17"};
     if (game.options.tables().quorvelID != "g17") codes.push_back(game.options.tables().quorvelID);
     const RemoteCheck check = checkRemoteDocument(*text, *kind, codes);
-    for (const std::string& line : check.lines) std::cout << path << ": " << line << "\n";
-    std::cout << path << ": " << kind->kind << " document, "
-              << (check.usable ? "usable" : "refused") << ", " << check.lines.size()
-              << (check.lines.size() == 1 ? " finding" : " findings") << "\n";
+    std::string report;
+    for (const std::string& line : check.lines) report += path + ": " + line + "\n";
+    report += path + ": " + kind->kind + " document, " + (check.usable ? "usable" : "refused") +
+              ", " + std::to_string(check.lines.size()) +
+              (check.lines.size() == 1 ? " finding" : " findings");
+    if (!printToFile(game, report)) return bad("checkRemote: cannot write DEBUG.txt");
+    reportWhere(game);
     return check.lines.empty() ? 0 : 1;
 }
 
@@ -150,7 +159,7 @@ int runContentTool(Game& game, const std::vector<std::string>& args) {
     } else {
         return bad("unknown tool '" + tool + "'");
     }
-    std::cout << debugFilePath(game).string() << "\n";
+    reportWhere(game);
     return status;
 }
 

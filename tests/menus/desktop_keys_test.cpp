@@ -130,7 +130,7 @@ TEST_F(KeysFixture, EscapeReturnsAZoomedPhotoBeforeLeavingThePuzzle) {
 
 // An open alert is innermost of all. With the settings menu's "Start over?" alert drawn in the
 // game, Escape cancels it and leaves the menu open, Return confirms it, and letters do nothing.
-TEST_F(KeysFixture, EscapeCancelsTheAlertBeforeTheMenuUnderItAndReturnConfirms) {
+TEST_F(KeysFixture, EscapeCancelsTheAlertBeforeTheMenuUnderItAndReturnNeverStartsOver) {
     Game* gp = &game;
     game.services.alerts =
         createWindowedAlerts([gp](const AlertRequest* a) { return presentAlert(*gp, a); });
@@ -146,9 +146,20 @@ TEST_F(KeysFixture, EscapeCancelsTheAlertBeforeTheMenuUnderItAndReturnConfirms) 
     EXPECT_TRUE(game.options.infoShown);
     EXPECT_EQ(game.db->getScore("arcade"), 7);
 
+    // Return presses the safe button, Cancel, drawn as the default; starting over takes a
+    // click on its own button.
     tapNamed(g, "settingsmenu.restart");
     ASSERT_NE(shownAlertPanel(game), nullptr);
+    EXPECT_EQ(textOf(findShown(g, "alertpanel.button2.caption")),
+              game.lang->get("restart_warning_cancel"));
+    EXPECT_EQ(findShown(g, "alertpanel.button2")->tint, Color::rgb(38, 110, 216));
     EXPECT_TRUE(key("return"));
+    EXPECT_EQ(shownAlertPanel(game), nullptr);
+    EXPECT_EQ(game.db->getScore("arcade"), 7);
+
+    tapNamed(g, "settingsmenu.restart");
+    tapNamed(g, "alertpanel.button1");
+    g.wait(0);
     EXPECT_EQ(shownAlertPanel(game), nullptr);
     EXPECT_EQ(game.db->getScore("arcade"), 1);
     EXPECT_TRUE(game.options.infoShown);  // shown again at once, as after every restart

@@ -51,9 +51,11 @@ TEST(PromoScript, APromotionAnAlertPromotionAndTheRatingPromptAtTheSeventhMoment
     // Start-up (the first qualifying moment) finds the documents for the first time: only the
     // markers are written.
     script << "wait 1000\nnet settle\nwait 100\n";
-    // Resume 1 (moment 2) acts on both documents.
+    // Resume 1 (moment 2) acts on both documents, one modal at a time (whichever answer came
+    // first); Escape closes each in turn.
     script << longSuspension() << "tree " << (out / "shown.txt").string() << "\n"
-           << "alert 1\ntap 294 100\nwait 100\n";
+           << "key escape\nwait 100\ntree " << (out / "second.txt").string() << "\n"
+           << "key escape\nwait 100\n";
     // Resumes 2 to 5 (moments 3 to 6) find the same dates: nothing to show.
     for (int i = 0; i < 4; ++i) script << longSuspension();
     script << "tree " << (out / "before.txt").string() << "\n";
@@ -71,9 +73,16 @@ TEST(PromoScript, APromotionAnAlertPromotionAndTheRatingPromptAtTheSeventhMoment
         script.str(), out, "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy");
     ASSERT_EQ(run.status, 0) << run.output;
 
-    const std::string shown = fileText(out / "shown.txt");
-    EXPECT_NE(shown.find("promo.image"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("alert title=\"News!\""), std::string::npos) << shown;
+    const std::string shown = fileText(out / "shown.txt"), second = fileText(out / "second.txt");
+    auto promotion = [](const std::string& tree) {
+        return tree.find("promo.image") != std::string::npos;
+    };
+    auto alert = [](const std::string& tree) {
+        return tree.find("alert title=\"News!\"") != std::string::npos;
+    };
+    EXPECT_NE(promotion(shown), alert(shown)) << "exactly one of them is up\n" << shown;
+    EXPECT_NE(promotion(second), alert(second)) << second;
+    EXPECT_NE(promotion(shown), promotion(second)) << "the other one comes second";
     const std::string before = fileText(out / "before.txt");
     EXPECT_EQ(before.find("promo.image"), std::string::npos) << "the promotion was closed";
     EXPECT_EQ(before.find("rateprompt"), std::string::npos) << "six moments ask nothing";

@@ -248,16 +248,22 @@ TEST_F(PromotionsTest, NoSelectionOrNoRecordShowsNothing) {
     EXPECT_TRUE(promoLayers().empty());
 }
 
-TEST_F(PromotionsTest, APromotionOnScreenBlocksRepeatShowsButNotANewDocument) {
+TEST_F(PromotionsTest, APromotionOnScreenBlocksRepeatShowsAndANewDocumentsWaitsItsTurn) {
     newDocument(promoDoc(record("summer", {{"frequency", 1}})));
     ASSERT_EQ(promoLayers().size(), 1u);
     promos->repeatCheck();
     settle();
     EXPECT_EQ(promoLayers().size(), 1u);
     EXPECT_TRUE(promos->promoImageIsShown());
+    // One modal at a time: the new document's promotion waits for the first to close.
     newDocument(promoDoc(record("a"), "a"));
-    EXPECT_EQ(promoLayers().size(), 2u) << "the new document's promotion lies above the first";
+    EXPECT_EQ(promoLayers().size(), 1u);
+    game().stage().key(KeyEvent{"escape", ""});
+    ASSERT_EQ(promoLayers().size(), 1u);
+    EXPECT_EQ(count("promo_promo_show_id_a"), 1);
+    EXPECT_TRUE(promos->promoImageIsShown());
     closeAll();
+    hg.wait(1000.0 / 60);
     EXPECT_FALSE(promos->promoImageIsShown());
 }
 

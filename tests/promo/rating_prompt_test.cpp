@@ -5,7 +5,10 @@
 #include <functional>
 
 #include "helpers/headless_game.h"
+#include "menus/bonus_actions.h"
+#include "menus/hints_menu.h"
 #include "platform/atomic_file.h"
+#include "storage/player_store.h"
 
 namespace kb::test {
 namespace {
@@ -155,6 +158,61 @@ TEST_F(RatingPromptTest, ACounterFileThatIsNotAUsableNumberCountsFromZero) {
     ASSERT_TRUE(writeFileAtomically(counterFile(), " 41\n"));
     rp->offerRating(7);
     EXPECT_NE(prompt(), nullptr) << "a number with a line end is still a number";
+}
+
+TEST_F(RatingPromptTest, EscapeAndReturnAnswerNotNow) {
+    for (const std::string key : {"escape", "return"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(writeFileAtomically(counterFile(), "6"));
+        rp->offerRating(7);
+        ASSERT_NE(prompt(), nullptr);
+        game().stage().key(KeyEvent{key, ""});
+        EXPECT_EQ(prompt(), nullptr);
+        EXPECT_EQ(counterText(), "7") << "not now keeps the count";
+    }
+    EXPECT_EQ(count("promo_rate_no"), 2);
+    EXPECT_TRUE(game().services.urls->opened.empty());
+}
+
+// The prompt says "As a thank-you, you get 3 free hints!": rating pays them, and rating from the
+// prompt and from the hints menu pays once in all, whichever comes first.
+TEST(RatingPromptReward, RateNowPaysThePromisedHintsOnceTogetherWithTheHintsMenu) {
+    for (const bool promptFirst : {true, false}) {
+        SCOPED_TRACE(promptFirst ? "prompt, then hints menu" : "hints menu, then prompt");
+        HeadlessGame hg({.releaseBuild = true});
+        hg.wait(500);
+        Game& game = hg.game();
+        auto rp = std::make_shared<RatingPrompt>(game);
+        const long start = game.options.revealAmount();
+        auto fromPrompt = [&] {
+            ASSERT_TRUE(writeFileAtomically(hg.documents() / "r.cfg", "6"));
+            rp->offerRating(7);
+            hg.wait(800);
+            Node* b = hg.find("rateprompt.rate");
+            ASSERT_NE(b, nullptr);
+            const Rect r = b->contentBounds();
+            hg.tap(r.x + r.w / 2, r.y + r.h / 2);
+            EXPECT_EQ(hg.find("rateprompt"), nullptr);
+        };
+        std::shared_ptr<BonusActions> menu = loadHintsMenu(game);
+        auto fromMenu = [&] { menu->getBonusHints("rate", "hintmenu", {}); };
+        if (promptFirst) {
+            fromPrompt();
+            hg.wait(999);
+            EXPECT_EQ(game.options.revealAmount(), start) << "paid after a second";
+            hg.wait(1);
+            EXPECT_EQ(game.options.revealAmount(), start + 3);
+            EXPECT_TRUE(game.db->isUnlocked("bonus_rate"));
+            fromMenu();
+        } else {
+            fromMenu();
+            hg.wait(1000);
+            EXPECT_EQ(game.options.revealAmount(), start + 3);
+            fromPrompt();
+        }
+        hg.wait(2000);
+        EXPECT_EQ(game.options.revealAmount(), start + 3);
+    }
 }
 
 }  // namespace

@@ -103,12 +103,14 @@ TEST(Reminders, OneDueWhileInFrontAsksFirstAndOkRatesAndGrantsAfterThreeSeconds)
     g.wait(0);
     g.wait(1000.0 / 60);
     EXPECT_TRUE(tracked(game, "notification_triggeredLocal"));
-    ASSERT_EQ(game.services.alerts->openAlerts().size(), 2u);
+    // One alert at a time: the day-2 reminder waits for the day-1 one.
+    ASSERT_EQ(game.services.alerts->openAlerts().size(), 1u);
     // The day-1 reminder: cancel grants nothing.
     const auto reveals = game.db->getReveals();
     ASSERT_TRUE(game.services.alerts->answer(1));
     g.wait(0);
     EXPECT_TRUE(tracked(game, "push_cancelPressedAlert"));
+    ASSERT_EQ(game.services.alerts->openAlerts().size(), 1u);
     // The day-2 reminder: OK opens the rating page and grants 100 reveals 3 s later.
     ASSERT_TRUE(game.services.alerts->answer(2));
     g.wait(0);

@@ -202,12 +202,22 @@ TEST_F(PanelFixture, LayersMadeWhileAnAlertIsOpenGoUnderIt) {
          },
          57},
         {"Escape", [](PanelFixture& f) { EXPECT_TRUE(f.key("escape")); }, 57},
-        {"Return", [](PanelFixture& f) { EXPECT_TRUE(f.key("return")); }, 1},
+        // Return presses the safe button, never the one that wipes the progress.
+        {"Return", [](PanelFixture& f) { EXPECT_TRUE(f.key("return")); }, 57},
+        {"tap Start over",
+         [](PanelFixture& f) {
+             const Rect b = f.boundsOf("alertpanel.button1");
+             f.touch(TouchPhase::Began, b);
+             f.touch(TouchPhase::Ended, b);
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         ASSERT_TRUE(tapNamed(g, "settingsmenu.restart"));
         ASSERT_NE(shownAlertPanel(game), nullptr);
+        // The prompt is one modal of the queue: it waits for the alert. A layer shown outside
+        // the queue still goes under the panel.
         offerRating(game, 1);
         PromoShow show;
         show.imageFile = picture;
@@ -215,7 +225,8 @@ TEST_F(PanelFixture, LayersMadeWhileAnAlertIsOpenGoUnderIt) {
         show.style = "centred";
         show.w = show.h = 200;
         ASSERT_TRUE(showPromotion(game, show).lock());
-        g.wait(800);  // the prompt's fall-in and the panel's fade-in are over
+        g.wait(800);  // the panel's fade-in is over
+        EXPECT_EQ(findShown(g, "rateprompt"), nullptr);
 
         AlertPanel* panel = shownAlertPanel(game);
         ASSERT_NE(panel, nullptr);
@@ -237,12 +248,13 @@ TEST_F(PanelFixture, LayersMadeWhileAnAlertIsOpenGoUnderIt) {
         EXPECT_TRUE(game.services.alerts->openAlerts().empty());
         EXPECT_EQ(game.db->getScore("arcade"), c.score);
 
-        // Uncovered, the promotion and the prompt take their taps again.
+        // Uncovered, the promotion takes its taps again, and the prompt's turn has come.
         ASSERT_NE(findShown(g, "promo"), nullptr);
-        g.tap(20, 40);
-        EXPECT_EQ(findShown(g, "promo"), nullptr);
+        g.wait(800);
         ASSERT_TRUE(tapNamed(g, "rateprompt.no"));
         EXPECT_EQ(findShown(g, "rateprompt"), nullptr);
+        g.tap(20, 40);
+        EXPECT_EQ(findShown(g, "promo"), nullptr);
         g.wait(300);
     }
 }

@@ -117,7 +117,9 @@ TEST(CheckRemote, EachFaultTheGameWouldIgnoreOrRefuseIsReported) {
     }
 }
 
-TEST(CheckRemote, TheToolPrintsFindingsAndAnswersByExitStatus) {
+// A tool run is not a game: without --data-dir its report goes to standard output and nothing
+// appears in the player's folders; with one, the report is DEBUG.txt there and nothing else.
+TEST(CheckRemote, TheToolReportsWithoutStartingTheGameAndAnswersByExitStatus) {
     test::TempDir dir;
     const std::filesystem::path good = dir.path() / "xtra_ios.txt";
     const std::filesystem::path bad = dir.path() / "xtra_android.txt";
@@ -125,12 +127,13 @@ TEST(CheckRemote, TheToolPrintsFindingsAndAnswersByExitStatus) {
     ASSERT_TRUE(writeFileAtomically(good, R"({"date":"d","bonusActions":["rate"]})"));
     ASSERT_TRUE(writeFileAtomically(bad, R"({"date":"d","bonusActions":"rate","iconInfo":null})"));
     ASSERT_TRUE(writeFileAtomically(odd, R"({"order":[]})"));
-    const std::string prefix = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy";
+    const std::filesystem::path home = dir.path() / "home";
+    std::filesystem::create_directories(home);
+    // The player's folders all live under this home; a tool must leave it empty.
+    const std::string prefix = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy HOME='" +
+                               home.string() + "' XDG_DATA_HOME= XDG_CACHE_HOME=";
     auto run = [&](const std::string& args) {
-        return test::runBinary("kellaby-dev",
-                               "--headless --data-dir '" + (dir.path() / "data").string() +
-                                   "' --tool checkRemote " + args,
-                               "", dir.path(), prefix);
+        return test::runBinary("kellaby-dev", "--tool checkRemote " + args, "", dir.path(), prefix);
     };
 
     const auto clean = run("'" + good.string() + "'");
@@ -147,6 +150,21 @@ TEST(CheckRemote, TheToolPrintsFindingsAndAnswersByExitStatus) {
     EXPECT_EQ(run("'" + odd.string() + "'").status, 2);
     EXPECT_EQ(run("'" + odd.string() + "' carousel").status, 0);
     EXPECT_EQ(run("'" + (dir.path() / "missing.txt").string() + "' bonus").status, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+
+    // With a data directory the report is its DEBUG.txt, the only file the run leaves.
+    const std::filesystem::path data = dir.path() / "data";
+    const auto toFile = run("'" + bad.string() + "' --data-dir '" + data.string() + "'");
+    EXPECT_EQ(toFile.status, 1) << toFile.output;
+    EXPECT_EQ(toFile.output.find("bonusActions: is a text"), std::string::npos) << toFile.output;
+    const std::string report = readWholeFile(data / "DEBUG.txt").value_or("");
+    EXPECT_NE(report.find("bonusActions: is a text, not a list"), std::string::npos) << report;
+    EXPECT_NE(report.find("bonus document, refused, 4 findings\n"), std::string::npos) << report;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"DEBUG.txt"});
+    EXPECT_TRUE(std::filesystem::is_empty(home));
 }
 
 }  // namespace

@@ -692,6 +692,18 @@ TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
     }
 }
 
+TEST(ContentToolRunner, WithoutADocumentsDirectoryTheReportGoesToStandardOutputAlone) {
+    test::HeadlessGame g;
+    g.game().paths.documents.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runContentTool(g.game(), {"printToFile", "hello", "there"}), 0);
+    EXPECT_EQ(runContentTool(g.game(), {"checkCredits"}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("hello there\n", 0), 0u) << out;
+    EXPECT_NE(out.find("\nCredits: "), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.txt"));
+}
+
 TEST(ContentToolRunner, GetRandomLettersPrintsThePool) {
     test::HeadlessGame g;
     testing::internal::CaptureStdout();
