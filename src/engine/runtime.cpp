@@ -98,6 +98,11 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
 }
 
 Runtime::~Runtime() {
+    // How the frames went to the screen, for whoever reads the log of a windowed run.
+    if (!cfg_.headless)
+        logLine("renderer: " + std::to_string(presentCount_) + " frames presented, " +
+                std::to_string(partialCopies()) + " rectangles copied alone" +
+                (subPresent_ ? "" : ", frames swapped whole at the end"));
     // Nodes and their textures go before the renderer that made them.
     stage_.reset();
     frameCopy_.reset();
@@ -276,14 +281,26 @@ void Runtime::render() {
     SDL_Renderer* r = sdl_->renderer;
     int pw = cfg_.pixelW, ph = cfg_.pixelH;
     if (!cfg_.headless) SDL_GetRendererOutputSize(r, &pw, &ph);
+    if (subPresent_) subPresent_->beginFrame(pw, ph);
+    dropFailedPresenter();
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH);
     if (cfg_.headless) return;
-    if (subPresent_)
-        subPresent_->present(0, 0, pw, ph, ph);
-    else
-        SDL_RenderPresent(r);
+    if (subPresent_ && subPresent_->present(0, 0, pw, ph)) return;
+    // A refused copy leaves the whole frame in the back buffer: a swap shows it.
+    dropFailedPresenter();
+    SDL_RenderPresent(r);
+}
+
+void Runtime::dropFailedPresenter() {
+    if (!subPresent_ || !subPresent_->failed()) return;
+    subCopies_ += subPresent_->copies();
+    subPresent_.reset();
+}
+
+uint64_t Runtime::partialCopies() const {
+    return subCopies_ + (subPresent_ ? subPresent_->copies() : 0);
 }
 
 bool Runtime::presentIfChanged() {
@@ -310,7 +327,10 @@ void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
     // frame, clipped to where it is, and the copy is presented: the rest of the canvas is not
     // drawn again. One over a quarter of the canvas (a slide, the benchmark's field of sparks)
     // is drawn whole, straight into the window, which spares the copy.
-    const bool small = area && 4 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
+    bool small = area && 4 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
+    // The first frame at a new window size is drawn whole: the back buffer lost the last one.
+    if (subPresent_ && subPresent_->beginFrame(pw, ph)) small = false;
+    dropFailedPresenter();
     // Where only part of the back buffer can be presented, it still holds the last frame:
     // draw the change into it and present that rectangle alone.
     if (small && subPresent_) {
@@ -328,8 +348,9 @@ void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
         SDL_RenderFillRect(r, &clear);
         renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, px);
         SDL_RenderSetClipRect(r, nullptr);
-        subPresent_->present(px[0], px[1], px[2], px[3], ph);
-        return;
+        if (subPresent_->present(px[0], px[1], px[2], px[3])) return;
+        // The copy was refused: from now on every frame is drawn whole and swapped.
+        dropFailedPresenter();
     }
     if (small && !subPresent_ &&
         frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {

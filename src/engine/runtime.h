@@ -72,6 +72,10 @@ class Runtime {
     // Writes screenshotPng() to `path`; false unless every byte reached the file (logged).
     bool screenshot(const std::string& path);
     const RenderStats& renderStats() const { return renderer_->stats(); }
+    // Windowed: rectangles presented by copying part of the back buffer (none where frames
+    // are swapped whole); a benchmark or a window test reads it to see the partial present
+    // still in use.
+    uint64_t partialCopies() const;
     void toggleFullscreen();
 
     // The text box taking typed text, as a canvas rectangle (the system's input method shows
@@ -93,6 +97,8 @@ class Runtime {
     // Windowed: draws and presents the frame, whole or (`area`, canvas points) only where it
     // changed.
     void drawChanged(const std::optional<Rect>& area, int pixelW, int pixelH);
+    // Swaps whole frames from now on once the partial present was refused.
+    void dropFailedPresenter();
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     RuntimeConfig cfg_;
@@ -102,6 +108,7 @@ class Runtime {
     std::unique_ptr<SceneRenderer> renderer_;
     std::unique_ptr<FrameCopy> frameCopy_;
     std::unique_ptr<SubBufferPresenter> subPresent_;  // windowed, where the context can
+    uint64_t subCopies_ = 0;                          // copies of a presenter that has since failed
     std::unique_ptr<Audio> audio_;
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;

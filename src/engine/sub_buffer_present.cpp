@@ -11,6 +11,59 @@
 
 namespace kb {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+using Sync = int (*)(Display*, Bool);
+using CopySubBuffer = void (*)(Display* display, ::Window drawable, int x, int y, int w, int h);
+
+// The X library calls its error handler with no way to reach the presenter, so the handler
+// notes the error here; it is installed only around the presenter's own calls, on the one
+// thread that draws.
+int refusedRequests = 0;
+
+int noteError(Display*, XErrorEvent* e) {
+    ++refusedRequests;
+    logLine("renderer: the X server refused a present (error " + std::to_string(e->error_code) +
+            ", request " + std::to_string(e->request_code) + "." + std::to_string(e->minor_code) +
+            ")");
+    return 0;
+}
+
+}  // namespace
+#endif
+
+struct SubBufferPresenter::Xlib {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    void* library = nullptr;  // libX11, loaded by SDL already: this only takes a reference
+    SetErrorHandler setErrorHandler = nullptr;
+    Sync sync = nullptr;
+    CopySubBuffer copy = nullptr;
+    Display* display = nullptr;
+    ::Window drawable = 0;
+    ~Xlib() {
+        if (library) SDL_UnloadObject(library);
+    }
+    // Runs `call` with X errors noted instead of ending the process (the default handler
+    // exits); waits for the server's answer so an error is seen here, not later. True when
+    // the server refused nothing.
+    template <class Call>
+    bool guarded(Call call) {
+        sync(display, False);
+        const int before = refusedRequests;
+        ErrorHandler previous = setErrorHandler(noteError);
+        call();
+        sync(display, False);
+        setErrorHandler(previous);
+        return refusedRequests == before;
+    }
+#endif
+};
+
+SubBufferPresenter::~SubBufferPresenter() = default;
+
 std::unique_ptr<SubBufferPresenter> SubBufferPresenter::create(SDL_Window* window,
                                                                SDL_Renderer* renderer) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -33,11 +86,27 @@ std::unique_ptr<SubBufferPresenter> SubBufferPresenter::create(SDL_Window* windo
     const char* extensions =
         query ? query(wm.info.x11.display, DefaultScreen(wm.info.x11.display)) : nullptr;
     if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
-    auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-    if (!copy) return nullptr;
+    auto x = std::make_unique<Xlib>();
+    x->copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    x->library = SDL_LoadObject("libX11.so.6");
+    if (x->library) {
+        x->setErrorHandler =
+            reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(x->library, "XSetErrorHandler"));
+        x->sync = reinterpret_cast<Sync>(SDL_LoadFunction(x->library, "XSync"));
+    }
+    // Without a way to catch the server's refusal, a refused copy would end the game.
+    if (!x->copy || !x->setErrorHandler || !x->sync) {
+        logLine("renderer: frames are swapped whole (no copy-sub-buffer entry or X library)");
+        return nullptr;
+    }
+    x->display = wm.info.x11.display;
+    x->drawable = wm.info.x11.window;
     logLine("renderer: small changes are presented alone (copy-sub-buffer)");
-    return std::unique_ptr<SubBufferPresenter>(
-        new SubBufferPresenter(renderer, wm.info.x11.display, wm.info.x11.window, copy));
+    std::unique_ptr<SubBufferPresenter> p(new SubBufferPresenter());
+    p->x_ = std::move(x);
+    p->renderer_ = renderer;
+    p->window_ = window;
+    return p;
 #else
     (void)window;
     (void)renderer;
@@ -45,10 +114,41 @@ std::unique_ptr<SubBufferPresenter> SubBufferPresenter::create(SDL_Window* windo
 #endif
 }
 
-void SubBufferPresenter::present(int x, int y, int w, int h, int windowPixelH) {
+bool SubBufferPresenter::beginFrame(int pixelW, int pixelH) {
+    if (failed_) return false;
+    if (pixelW == w_ && pixelH == h_) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // The context notices a new window size only at a swap; until then its buffers keep the
+    // old size. Swapping now shows the last frame once more and lets the frame to come be
+    // drawn into buffers of the new size.
+    w_ = pixelW, h_ = pixelH;
+    logLine("renderer: the window is " + std::to_string(pixelW) + " x " + std::to_string(pixelH) +
+            " pixels, after " + std::to_string(copies_) + " rectangles copied alone");
+    if (!x_->guarded([&] { SDL_RenderPresent(renderer_); })) {
+        failed_ = true;
+        logLine("renderer: frames are swapped whole from now on");
+    }
+#endif
+    return true;
+}
+
+bool SubBufferPresenter::present(int x, int y, int w, int h) {
+    if (failed_) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
     SDL_RenderFlush(renderer_);
     // The copy counts from the lower left corner and flushes the context itself.
-    copy_(display_, drawable_, x, windowPixelH - (y + h), w, h);
+    const int fromBottom = h_ - (y + h);
+    if (!x_->guarded([&] { x_->copy(x_->display, x_->drawable, x, fromBottom, w, h); })) {
+        failed_ = true;
+        logLine("renderer: frames are swapped whole from now on");
+        return false;
+    }
+    ++copies_;
+    return true;
+#else
+    (void)x, (void)y, (void)w, (void)h;
+    return false;
+#endif
 }
 
 }  // namespace kb

@@ -2,10 +2,11 @@
 
 // Presenting part of the window. Where the window's OpenGL context can copy a rectangle of its
 // back buffer to the screen (Mesa's copy-sub-buffer extension on X11, as software rendering
-// has), the back buffer is never swapped: it always holds the last frame, so a small change is
-// drawn straight into it, clipped, and only that rectangle goes to the screen. Elsewhere
-// `create` gives nothing and frames are swapped as usual.
+// has), the back buffer is never swapped while the window keeps its size: it always holds the
+// last frame, so a small change is drawn straight into it, clipped, and only that rectangle
+// goes to the screen. Elsewhere `create` gives nothing and frames are swapped as usual.
 
+#include <cstdint>
 #include <memory>
 
 struct SDL_Window;
@@ -17,21 +18,34 @@ class SubBufferPresenter {
   public:
     // Nothing when the window's driver or context cannot copy part of its back buffer.
     static std::unique_ptr<SubBufferPresenter> create(SDL_Window* window, SDL_Renderer* renderer);
+    ~SubBufferPresenter();
+    SubBufferPresenter(const SubBufferPresenter&) = delete;
+    SubBufferPresenter& operator=(const SubBufferPresenter&) = delete;
 
+    // Called before a frame of `pixelW` × `pixelH` window pixels is drawn. On the first frame
+    // and after a size change it swaps once, so the context gives its buffers the window's new
+    // size (a copy from buffers of the old size is refused by the X server, or lands off
+    // place); true then: the back buffer no longer holds the last frame and the frame must be
+    // drawn whole. False on a failed swap too (see `failed`).
+    bool beginFrame(int pixelW, int pixelH);
     // Sends what the renderer has queued to the back buffer and copies the rectangle (window
-    // pixels, origin top left) of it to the screen; `windowPixelH` is the window's height.
-    void present(int x, int y, int w, int h, int windowPixelH);
+    // pixels, origin top left) of it to the screen. False when the X server refused it: the
+    // presenter is then `failed` and the caller swaps from now on.
+    bool present(int x, int y, int w, int h);
+    // A swap or a copy was refused; the presenter does nothing more.
+    bool failed() const { return failed_; }
+    // Rectangles copied to the screen so far.
+    uint64_t copies() const { return copies_; }
 
   private:
-    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int w,
-                                   int h);
-    SubBufferPresenter(SDL_Renderer* renderer, void* display, unsigned long drawable,
-                       CopySubBuffer copy)
-        : renderer_(renderer), display_(display), drawable_(drawable), copy_(copy) {}
-    SDL_Renderer* renderer_;
-    void* display_;
-    unsigned long drawable_;
-    CopySubBuffer copy_;
+    struct Xlib;
+    SubBufferPresenter() = default;
+    std::unique_ptr<Xlib> x_;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    int w_ = 0, h_ = 0;  // the window's pixels at the last swap
+    bool failed_ = false;
+    uint64_t copies_ = 0;
 };
 
 }  // namespace kb
