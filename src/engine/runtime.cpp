@@ -10,7 +10,9 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/letterbox.h"
 #include "engine/media_libraries.h"
+#include "engine/window_manager.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 
@@ -113,10 +115,25 @@ Runtime::~Runtime() {
     sdl_.reset();
 }
 
-Point Runtime::windowToCanvas(double wx, double wy) const {
+CanvasPlace Runtime::canvasPlace(int outW, int outH) const {
+    // A headless device profile is a phone screen the canvas is stretched to, as on the phone.
+    if (cfg_.headless) return CanvasPlace{0, 0, std::max(1, outW), std::max(1, outH)};
+    return letterbox(outW, outH, cfg_.canvasW, cfg_.canvasH);
+}
+
+CanvasPlace Runtime::canvasInWindow() const {
     int w = 1, h = 1;
     if (sdl_->window) SDL_GetWindowSize(sdl_->window, &w, &h);
-    return Point{wx / std::max(1, w) * cfg_.canvasW, wy / std::max(1, h) * cfg_.canvasH};
+    return canvasPlace(w, h);
+}
+
+Point Runtime::windowToCanvas(double wx, double wy) const {
+    const CanvasPlace c = canvasInWindow();
+    return Point{(wx - c.x) / c.w * cfg_.canvasW, (wy - c.y) / c.h * cfg_.canvasH};
+}
+
+bool Runtime::onCanvas(double wx, double wy) const {
+    return canvasInWindow().contains(wx, wy);
 }
 
 namespace {
@@ -187,6 +204,8 @@ bool Runtime::pumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     break;
+                // A press on a bar beside the canvas touches nothing.
+                if (!onCanvas(e.button.x, e.button.y)) break;
                 {
                     Point p = windowToCanvas(e.button.x, e.button.y);
                     mouseDown_ = true;
@@ -213,12 +232,17 @@ bool Runtime::pumpEvents() {
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
                 // Fingers arrive normalised over the window.
-                double x = e.tfinger.x * cfg_.canvasW, y = e.tfinger.y * cfg_.canvasH;
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(sdl_->window, &ww, &wh);
+                const double wx = e.tfinger.x * ww, wy = e.tfinger.y * wh;
                 int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
                 TouchPhase ph = e.type == SDL_FINGERDOWN     ? TouchPhase::Began
                                 : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
                                                              : TouchPhase::Ended;
-                stage_->touch(ph, id, x, y);
+                // A finger put down on a bar touches nothing, and so do its later moves.
+                if (ph == TouchPhase::Began && !onCanvas(wx, wy)) break;
+                const Point p = windowToCanvas(wx, wy);
+                stage_->touch(ph, id, p.x, p.y);
                 break;
             }
             case SDL_KEYDOWN: {
@@ -257,10 +281,9 @@ void Runtime::setTextInputArea(std::optional<Rect> area) {
         SDL_StartTextInput();
         return;
     }
-    int w = 1, h = 1;
-    SDL_GetWindowSize(sdl_->window, &w, &h);
-    const double kx = w / cfg_.canvasW, ky = h / cfg_.canvasH;
-    SDL_Rect r{static_cast<int>(area->x * kx), static_cast<int>(area->y * ky),
+    const CanvasPlace c = canvasInWindow();
+    const double kx = c.w / cfg_.canvasW, ky = c.h / cfg_.canvasH;
+    SDL_Rect r{c.x + static_cast<int>(area->x * kx), c.y + static_cast<int>(area->y * ky),
                std::max(1, static_cast<int>(area->w * kx)),
                std::max(1, static_cast<int>(area->h * ky))};
     SDL_SetTextInputRect(&r);
@@ -283,14 +306,24 @@ void Runtime::render() {
     if (!cfg_.headless) SDL_GetRendererOutputSize(r, &pw, &ph);
     if (subPresent_) subPresent_->beginFrame(pw, ph);
     dropFailedPresenter();
+    // The clear ignores the viewport: it paints the bars too.
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH);
+    const CanvasPlace c = useCanvasViewport(pw, ph);
+    renderer_->draw(stage_->root(), c.w, c.h, cfg_.canvasW, cfg_.canvasH);
     if (cfg_.headless) return;
     if (subPresent_ && subPresent_->present(0, 0, pw, ph)) return;
     // A refused copy leaves the whole frame in the back buffer: a swap shows it.
     dropFailedPresenter();
     SDL_RenderPresent(r);
+}
+
+CanvasPlace Runtime::useCanvasViewport(int pw, int ph) {
+    const CanvasPlace c = canvasPlace(pw, ph);
+    // Set for every frame: a new window size resets the renderer's viewport to the window.
+    const SDL_Rect viewport{c.x, c.y, c.w, c.h};
+    SDL_RenderSetViewport(sdl_->renderer, &viewport);
+    return c;
 }
 
 void Runtime::dropFailedPresenter() {
@@ -333,27 +366,29 @@ void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
     dropFailedPresenter();
     // Where only part of the back buffer can be presented, it still holds the last frame:
     // draw the change into it and present that rectangle alone.
+    // Drawing counts from the canvas's corner, inside its bars.
+    const CanvasPlace c = useCanvasViewport(pw, ph);
     if (small && subPresent_) {
-        const double sx = pw / cfg_.canvasW, sy = ph / cfg_.canvasH;
+        const double sx = c.w / cfg_.canvasW, sy = c.h / cfg_.canvasH;
         // Two pixels more on each side for the filtering of scaled pictures and edges.
         const int x0 = std::max(0, static_cast<int>(std::floor(area->x * sx)) - 2);
         const int y0 = std::max(0, static_cast<int>(std::floor(area->y * sy)) - 2);
-        const int x1 = std::min(pw, static_cast<int>(std::ceil((area->x + area->w) * sx)) + 2);
-        const int y1 = std::min(ph, static_cast<int>(std::ceil((area->y + area->h) * sy)) + 2);
+        const int x1 = std::min(c.w, static_cast<int>(std::ceil((area->x + area->w) * sx)) + 2);
+        const int y1 = std::min(c.h, static_cast<int>(std::ceil((area->y + area->h) * sy)) + 2);
         const int px[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
         SDL_Renderer* r = sdl_->renderer;
         SDL_Rect clear{px[0], px[1], px[2], px[3]};
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(r, &clear);
-        renderer_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, px);
+        renderer_->draw(stage_->root(), c.w, c.h, cfg_.canvasW, cfg_.canvasH, px);
         SDL_RenderSetClipRect(r, nullptr);
-        if (subPresent_->present(px[0], px[1], px[2], px[3])) return;
+        if (subPresent_->present(c.x + px[0], c.y + px[1], px[2], px[3])) return;
         // The copy was refused: from now on every frame is drawn whole and swapped.
         dropFailedPresenter();
     }
     if (small && !subPresent_ &&
-        frameCopy_->draw(stage_->root(), pw, ph, cfg_.canvasW, cfg_.canvasH, *area)) {
+        frameCopy_->draw(stage_->root(), c.w, c.h, cfg_.canvasW, cfg_.canvasH, *area)) {
         SDL_RenderPresent(sdl_->renderer);
         return;
     }
@@ -414,6 +449,8 @@ std::optional<std::string> Runtime::screenshotPng() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return std::nullopt;
     std::optional<std::string> png;
+    // The whole window as shown, bars included (the reading counts from the viewport).
+    SDL_RenderSetViewport(sdl_->renderer, nullptr);
     if (SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
                              s->pitch) == 0)
         png = encodePng(s);
@@ -435,9 +472,18 @@ void Runtime::toggleFullscreen() {
         if (Module["kellabyToggleFullscreen"]) Module["kellabyToggleFullscreen"]();
     });
 #else
-    // Full screen is a borderless window over the whole display. The system's full-screen
-    // state needs a window manager to take effect; without one the window kept its size while
-    // SDL reported the display's, and the picture and the clicks no longer matched the window.
+    // With a window manager, full screen is the system's own state: the manager places the
+    // window over the display and gives it back its place after. Moving a window while its
+    // frame is being taken off lands it off place (the old frame's size is taken off again).
+    if (windowManagerRuns(w)) {
+        const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            logLine(std::string("runtime: no full screen: ") + SDL_GetError());
+        return;
+    }
+    // Without one, full screen is a borderless window over the whole display: the system's
+    // state would not take effect, and the window kept its size while SDL reported the
+    // display's, so the picture and the clicks no longer matched the window.
     if (!sdl_->coversDisplay) {
         SDL_Rect display;
         if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &display) != 0) {

@@ -7,6 +7,7 @@
 
 #include "engine/audio.h"
 #include "engine/draw_state.h"
+#include "engine/letterbox.h"
 #include "engine/resources.h"
 #include "engine/sdl_backend.h"
 #include "engine/stage.h"
@@ -88,15 +89,26 @@ class Runtime {
     // Application events: "applicationSuspend", "applicationResume", "applicationExit".
     std::function<void(const std::string&)> onSystemEvent;
 
-    // Converts a window position (in window coordinates) to canvas points. The one place
-    // that knows about window size, so resizing never distorts hit-testing.
+    // Converts a window position (in window coordinates) to canvas points, through the same
+    // placing the frames are drawn with: the one place that knows about the window's size, so
+    // resizing never distorts hit-testing. A position on a bar maps outside the canvas.
     Point windowToCanvas(double wx, double wy) const;
+    // Whether a window position is on the canvas rather than on a bar beside it.
+    bool onCanvas(double wx, double wy) const;
+    // Where the canvas is drawn in an output of `outW` × `outH`: windowed, at its own shape
+    // with bars (a window of any shape, full screen, maximised); headless, stretched to the
+    // device profile's screen as a phone's screen is.
+    CanvasPlace canvasPlace(int outW, int outH) const;
 
   private:
     Runtime() = default;
     // Windowed: draws and presents the frame, whole or (`area`, canvas points) only where it
     // changed.
     void drawChanged(const std::optional<Rect>& area, int pixelW, int pixelH);
+    // The canvas's place in the window, in window units.
+    CanvasPlace canvasInWindow() const;
+    // Points the renderer's drawing at the canvas's place in `pw` × `ph` output pixels.
+    CanvasPlace useCanvasViewport(int pw, int ph);
     // Swaps whole frames from now on once the partial present was refused.
     void dropFailedPresenter();
     struct Sdl;
