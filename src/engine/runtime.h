@@ -73,6 +73,9 @@ class Runtime {
     bool screenshot(const std::string& path);
     const RenderStats& renderStats() const { return renderer_->stats(); }
     void toggleFullscreen();
+    // Whether the game's window has the keyboard focus (the player is looking at it).
+    // Headless: always, as if the game were in front.
+    bool hasInputFocus() const;
 
     // The text box taking typed text, as a canvas rectangle (the system's input method shows
     // its candidates next to it), or nothing when no box has the keyboard focus. Typed text
