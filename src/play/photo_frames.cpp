@@ -41,8 +41,10 @@ void fadeTo(const NodePtr& node, double alpha, TweenId& id) {
 }  // namespace
 
 std::string creditText(const PhotoCredit* credit) {
-    const std::string name = credit && !credit->name.empty() ? credit->name : "Photoname";
+    std::string name = credit && !credit->name.empty() ? credit->name : "Photoname";
     const std::string site = credit && !credit->site.empty() ? credit->site : "Photosite";
+    // The names are stored with a trailing blank; the line already puts one before the dash.
+    while (name.size() > 1 && name.back() == ' ') name.pop_back();
     return "\xC2\xA9 " + name + " - " + site;
 }
 

@@ -28,7 +28,8 @@ class PhotoFrame : public Node {
 };
 
 // The credit line: "© " + name + " - " + site, with "Photoname" and "Photosite" in place of a
-// missing name or site.
+// missing name or site; the name's trailing blanks are left out, so one space stands before the
+// dash.
 std::string creditText(const PhotoCredit* credit);
 
 // The file photo `number` shows: "content/<category>/<key>_<n>.jpg" when it can be loaded,

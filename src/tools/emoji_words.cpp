@@ -239,7 +239,12 @@ std::optional<std::string> EmojiWords::emojiOf(std::string_view glyph) const {
     if (name.size() > plainTone.size() &&
         name.compare(name.size() - plainTone.size(), plainTone.size(), plainTone) == 0)
         name.resize(name.size() - plainTone.size());
-    const auto found = byName_.find(name);
+    auto found = byName_.find(name);
+    // The pictures name the gender-neutral form of some people "person-…" where CLDR has the
+    // bare word ("person-mage" is "mage").
+    const std::string_view person = "person-";
+    if (found == byName_.end() && name.rfind(person, 0) == 0)
+        found = byName_.find(name.substr(person.size()));
     if (found == byName_.end()) return std::nullopt;
     return found->second;
 }

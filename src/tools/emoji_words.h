@@ -31,7 +31,8 @@ class EmojiWords {
 
     // The emoji a glyph name stands for: the English name in lower case with every run of other
     // characters than a-z and 0-9 as one hyphen ("flag: Norway" is "flag-norway"), and
-    // "-default" (no skin tone) left off. Nullopt for a name CLDR does not have.
+    // "-default" (no skin tone) left off, and "person-" too when CLDR names the person by the bare
+    // word ("person-mage-default" is "mage"). Nullopt for a name CLDR does not have.
     std::optional<std::string> emojiOf(std::string_view glyph) const;
 
     // The words of a glyph in a language; empty when either is unknown.

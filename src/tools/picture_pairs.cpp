@@ -148,8 +148,8 @@ std::set<std::string> glyphsOf(const PictureSource& picture) {
 
 std::string glyphSubject(std::string_view glyph) {
     static const std::set<std::string> poseWords = {
-        "face",   "oncoming", "full", "low",     "not",   "done",   "open",
-        "closed", "front",    "side", "default", "light", "medium", "dark"};
+        "face", "oncoming", "full",  "low",    "not",  "done", "open",  "closed", "front",
+        "side", "default",  "light", "medium", "dark", "man",  "woman", "person"};
     std::string subject;
     for (const std::string& word : nameWords(glyph)) {
         if (poseWords.count(word)) continue;

@@ -40,8 +40,9 @@ std::optional<PictureSources> parsePictureSources(std::string_view json, std::st
 std::set<std::string> glyphsOf(const PictureSource& picture);
 
 // The thing a glyph's name names, without the words that only say how it is shown ("face",
-// "oncoming", "full", "low", "not", "done", "open", "closed", "front", "side") or its skin tone
-// ("default", "light", ...): "tiger-face" and "tiger" are both "tiger".
+// "oncoming", "full", "low", "not", "done", "open", "closed", "front", "side"), who does it
+// ("man", "woman", "person") or its skin tone ("default", "light", ...): "tiger-face" and
+// "tiger" are both "tiger", "woman-golfing" and "person-golfing-default" both "golfing".
 std::string glyphSubject(std::string_view glyph);
 
 // Glyph → family: glyphs of one family are one thing in different poses, where their names

@@ -354,7 +354,8 @@ TEST_F(QuestionScreenTest, BrokenTextAndExtremePositionsNeitherCrashNorWrap) {
 
 TEST(PhotoCredits, MissingFieldsShowPlaceholders) {
     CreditEntry full{"Ann Lens ", "Pixabay"}, empty{"", ""};
-    EXPECT_EQ(creditText(&full), "\xC2\xA9 Ann Lens  - Pixabay");
+    // The stored trailing blank does not make a second space before the dash.
+    EXPECT_EQ(creditText(&full), "\xC2\xA9 Ann Lens - Pixabay");
     EXPECT_EQ(creditText(&empty), "\xC2\xA9 Photoname - Photosite");
     EXPECT_EQ(creditText(nullptr), "\xC2\xA9 Photoname - Photosite");
 }

@@ -73,7 +73,8 @@ TEST(GlyphSubjects, FaceFrontFullAndEmptyAreOneThingKindsAreNot) {
              {"hourglass-done", "hourglass-not-done", true},
              {"battery", "low-battery", true},
              {"umbrella", "closed-umbrella", true},
-             {"person-golfing-default", "person-golfing", true},
+             {"person-golfing-default", "woman-golfing", true},
+             {"old-man", "old-woman", true},
              {"crescent-moon", "full-moon", true},  // only by the family table
              {"bread", "baguette-bread", false},    // two kinds of bread
              {"red-apple", "green-apple", false},

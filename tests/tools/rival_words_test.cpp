@@ -100,6 +100,7 @@ void writeCldr(const std::filesystem::path& dir) {
 <annotation cp="🌲" type="tts">evergreen tree</annotation>
 <annotation cp="👶">baby | young</annotation>
 <annotation cp="👶" type="tts">baby</annotation>
+<annotation cp="🧙" type="tts">mage</annotation>
 )");
     put("da.xml", R"(<annotation cp="🦌">dyr | hjort</annotation>
 <annotation cp="🦌" type="tts">hjort</annotation>
@@ -118,6 +119,7 @@ TEST(EmojiWordsFile, LoadsTheLanguagesAndRefusesAMissingLanguage) {
     EXPECT_EQ(words.words("baby-default", "en"), (EmojiWordList{"baby", "baby", "young"}));
     EXPECT_TRUE(words.words("baby-default", "da").empty());
     EXPECT_FALSE(words.emojiOf("unicorn"));
+    EXPECT_EQ(words.emojiOf("person-mage-default"), "🧙");
 
     EXPECT_FALSE(words.load(cldr.path(), {"da", "sv"}, error));
     EXPECT_NE(error.find("sv.xml"), std::string::npos) << error;
