@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "core/game.h"
@@ -185,6 +187,19 @@ std::string makeUppercase(std::string_view text) {
         out.append(text.substr(i, static_cast<std::size_t>(used)));
         i += static_cast<std::size_t>(used);
     }
+    return out;
+}
+
+std::string foldedLetters(std::string_view text) {
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &folded,
+                     static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK |
+                                                    UTF8PROC_CASEFOLD));
+    std::string out;
+    if (n >= 0 && folded) out.assign(reinterpret_cast<const char*>(folded), n);
+    std::free(folded);
     return out;
 }
 

@@ -88,6 +88,11 @@ std::string replaceMessage(const Game& game);
 // as German keeps it in capitals. Bytes that are not valid UTF-8 are passed through unchanged.
 std::string makeUppercase(std::string_view text);
 
+// Answers the text with its letters taken apart by Unicode decomposition, the accents dropped
+// and the case folded: "É", "È" and "Ê" give "e", "Ö" gives "o", "Å" gives "a"; letters with
+// no accent to drop ("Æ", "Ø") are only case-folded. Empty for text that is not valid UTF-8.
+std::string foldedLetters(std::string_view text);
+
 // The number of UTF-8 characters of `text` (an invalid byte counts as one).
 std::size_t utf8Length(std::string_view text);
 

@@ -179,6 +179,9 @@ bool typesText(const SDL_Keysym& k) {
 }
 }  // namespace
 
+// How far one notch of the mouse wheel scrolls a list, in canvas points: most of a row.
+constexpr double kWheelNotchPoints = 48;
+
 bool Runtime::pumpEvents() {
     if (cfg_.headless) return true;
     SDL_Event e;
@@ -228,6 +231,16 @@ bool Runtime::pumpEvents() {
                     stage_->touch(TouchPhase::Ended, 0, p.x, p.y);
                 }
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID || !onCanvas(e.wheel.mouseX, e.wheel.mouseY))
+                    break;
+                // A notch away from the player shows what is above: the content moves down.
+                const int notches =
+                    e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+                const Point p = windowToCanvas(e.wheel.mouseX, e.wheel.mouseY);
+                stage_->wheel(p.x, p.y, notches * kWheelNotchPoints);
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {

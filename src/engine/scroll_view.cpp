@@ -50,7 +50,8 @@ double ScrollView::scrolledHeight() const {
         Point q;
         if (content_->canvasToLocal(b.x + b.w, b.y, q)) bottom = std::max(bottom, q.y);
     }
-    return std::max(opt_.scrollHeight, bottom);
+    const double h = std::max(opt_.scrollHeight, bottom);
+    return opt_.maxScrollHeight > 0 ? std::min(h, opt_.maxScrollHeight) : h;
 }
 
 double ScrollView::minContentY() const {
@@ -91,6 +92,20 @@ void ScrollView::scrollToY(double targetY, double timeMs) {
                                   auto v = std::static_pointer_cast<ScrollView>(ref.lock());
                                   if (v && !v->isRemoved()) v->emit(ScrollPhase::Stopped);
                               }});
+}
+
+bool ScrollView::scrollBy(double dy, double timeMs) {
+    if (dragging_) return false;
+    // From where a scroll still under way is going, so quick presses add up.
+    double from = content_->y;
+    if (springTween_ && springTween_ == wheelTween_ && stage_.scheduler().isTweening(springTween_))
+        from = wheelTargetY_;
+    const double target = std::clamp(from - dy, minContentY(), 0.0);
+    if (target == content_->y) return false;
+    wheelTargetY_ = target;
+    scrollToY(target, timeMs);
+    wheelTween_ = springTween_;
+    return true;
 }
 
 void ScrollView::sample(double fingerY) {

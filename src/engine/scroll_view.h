@@ -16,6 +16,9 @@ struct ScrollViewOptions {
     double width = 320, height = 568;
     // The height the content can scroll through; 0: the content's own bounds decide.
     double scrollHeight = 0;
+    // When set, the content scrolls through no more than this height, whatever its bounds (a
+    // backdrop taller than the list it lies under).
+    double maxScrollHeight = 0;
     // Scrolling is vertical only; kept so callers can say so explicitly.
     bool horizontalScrollDisabled = true;
     // Distance in points a touch that began on the view travels before it drags the content.
@@ -58,8 +61,13 @@ class ScrollView : public Node {
     // The lowest contentY allowed (0 when the content fits the view).
     double minContentY() const;
     void setScrollHeight(double h) { opt_.scrollHeight = h; }
+    void setMaxScrollHeight(double h) { opt_.maxScrollHeight = h; }
     // Moves the content to `y` (clamped to the limits) at once or over `timeMs`; stops inertia.
     void scrollToY(double y, double timeMs = 0);
+    // Moves the content `dy` points towards its end (negative: towards its start), within its
+    // limits, at once or over `timeMs` (the mouse wheel, Page Up and Page Down). False when it
+    // already was at that limit, or is being dragged: nothing moved.
+    bool scrollBy(double dy, double timeMs = 0);
     // Whether the content is being dragged or is still moving.
     bool isMoving() const;
 
@@ -97,6 +105,8 @@ class ScrollView : public Node {
     TimerId inertiaTimer_ = 0;
     TweenId springTween_ = 0;
     double lastStepT_ = 0;
+    double wheelTargetY_ = 0;  // where the last scrollBy is taking the content
+    TweenId wheelTween_ = 0;   // the tween of that scrollBy
 };
 
 // Creates a scroll view under `parent` (nullptr: unparented). Never null.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scroll_view.h"
+
 namespace kb {
 
 Stage::Stage(Resources& res, double canvasW, double canvasH)
@@ -135,7 +137,48 @@ void Stage::removeKeyListener(KeyListenerId id) {
     keys_.erase(id);
 }
 
+bool Stage::wheel(double x, double y, double dy) {
+    // The list that a touch beginning here would drag: the one around the topmost object that
+    // takes touches (an alert's plate above a list keeps the wheel from it).
+    const std::vector<Node*> hits = hitTest(x, y);
+    if (hits.empty()) return false;
+    for (Node* n = hits.front(); n; n = n->parent())
+        if (auto* v = dynamic_cast<ScrollView*>(n)) return v->scrollBy(dy);
+    return false;
+}
+
+ScrollView* Stage::topmostList(Node& n, double alpha) {
+    alpha *= n.alpha;
+    if (!n.isVisible || alpha <= 0) return nullptr;
+    if (auto* v = dynamic_cast<ScrollView*>(&n)) {
+        const Rect onCanvas = v->worldTransform()
+                                  .mapRect(Rect{0, 0, v->viewWidth(), v->viewHeight()})
+                                  .intersected(Rect{0, 0, canvasW_, canvasH_});
+        // A list inside a list is drawn later: it is the one on top.
+        if (ScrollView* inner = nullptr; !onCanvas.empty()) {
+            const auto& kids = v->children();
+            for (size_t i = kids.size(); i-- > 0 && !inner;) inner = topmostList(*kids[i], alpha);
+            if (inner) return inner;
+            // The list on top takes the keys even when it cannot scroll: a list under it
+            // is out of sight.
+            return v;
+        }
+        return nullptr;
+    }
+    const auto& kids = n.children();
+    for (size_t i = kids.size(); i-- > 0;)
+        if (ScrollView* v = topmostList(*kids[i], alpha)) return v;
+    return nullptr;
+}
+
+bool Stage::scrollPage(int pages) {
+    ScrollView* v = topmostList(*root_, 1.0);
+    return v && v->scrollBy(pages * v->viewHeight() * 0.8, 200);
+}
+
 bool Stage::key(const KeyEvent& e) {
+    if ((e.key == "pagedown" || e.key == "pageup") && scrollPage(e.key == "pagedown" ? 1 : -1))
+        return true;
     std::vector<KeyListenerId> ids;
     for (auto& [id, k] : keys_) ids.push_back(id);
     for (size_t i = ids.size(); i-- > 0;) {

@@ -11,6 +11,8 @@
 
 namespace kb {
 
+class ScrollView;
+
 // A physical key press (name: "a", "backspace", "return", "escape", "f11", …) or typed text.
 // A held key arrives again and again with `repeat` set, as the system's key repeat sends it.
 struct KeyEvent {
@@ -58,13 +60,24 @@ class Stage {
     // The objects with touch listeners under a canvas point, topmost first.
     std::vector<Node*> hitTest(double x, double y);
 
-    // Key listeners: the newest one that is still alive sees a key first.
+    // The mouse wheel over canvas point x, y: scrolls the list a touch there would drag by `dy`
+    // points towards its end (negative: towards its start). False when there is no list
+    // there, or it cannot move that way.
+    bool wheel(double x, double y, double dy);
+    // Page Up (-1) and Page Down (1): scrolls the topmost list on screen by most of its
+    // height. False when there is none, or it cannot move that way.
+    bool scrollPage(int pages);
+
+    // Key listeners: the newest one that is still alive sees a key first. Page Up and Page
+    // Down scroll a list (scrollPage) before any listener sees them.
     KeyListenerId addKeyListener(NodeRef owner, KeyListener fn);
     void removeKeyListener(KeyListenerId id);
     bool key(const KeyEvent& e);
 
   private:
     void collectHits(Node& n, double x, double y, std::vector<Node*>& out);
+    // The last drawn list below `n` that is shown on the canvas.
+    ScrollView* topmostList(Node& n, double alpha);
     struct ActiveTouch {
         NodeRef focus;
         double xStart = 0, yStart = 0;

@@ -59,11 +59,19 @@ bool typeOne(Game& game, const std::string& ch) {
     if (!q || overlayOpen(game)) return false;
     auto board = q->kb.lock();
     if (!board) return false;
-    // The key the screen would press: the first visible one with this letter.
+    // The key the screen would press: the first visible one with this letter; where no key
+    // has it, the first whose letter is it with an accent (a plain keyboard types "e" for the
+    // key showing "É").
     const std::string wanted = makeUppercase(ch);
     for (const auto& key : board->keys) {
         if (key->hidden() || makeUppercase(key->value) != wanted) continue;
         return reachable(game, *key) && q->typeLetter(ch);
+    }
+    const std::string plain = foldedLetters(ch);
+    if (plain.empty()) return false;
+    for (const auto& key : board->keys) {
+        if (key->hidden() || foldedLetters(key->value) != plain) continue;
+        return reachable(game, *key) && q->typeLetter(key->value);
     }
     return false;
 }

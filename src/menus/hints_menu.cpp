@@ -1,5 +1,6 @@
 #include "menus/hints_menu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/lang.h"
@@ -24,6 +25,13 @@ constexpr double kButtonScale = 0.9;
 constexpr double kPressDown = 4;
 constexpr double kHandOverDistance = 16;
 constexpr double kDragPlateScreens = 2.5;
+// Scrolled to its end, the last button's bottom stays this far above the screen's bottom.
+constexpr double kLastButtonMargin = 12;
+// The scroll-hint picture (14 x 340): its track runs from 16 to 324, its thumb is drawn at 18.
+constexpr double kHintTrackTop = 16, kHintTrackBottom = 324, kHintThumbTop = 18;
+constexpr double kHintThumbW = 6, kHintThumbH = 70;
+const Color kHintTrackColor = Color::rgb(0xd7, 0xdd, 0xe6);
+const Color kHintThumbColor = Color::rgb(0xa3, 0xad, 0xbd);
 const Color kSubheadlineColor = Color::rgb(240, 90, 0);
 
 NodePtr headlineText(Game& game, Node* parent, const std::string& text, double size) {
@@ -82,6 +90,50 @@ void HintsMenu::build() {
         content->y += 10;
     }
     if (!actions_->allLocalDone()) buildBonusGroup(*content);
+    boundScroll(*scroll);
+    if (hint) buildScrollThumb(*hint, *scroll);
+}
+
+void HintsMenu::boundScroll(ScrollView& scroll) {
+    // The drag plate is taller than the list; the list scrolls only until its last button is
+    // at the bottom of the screen.
+    auto group = bonusGroup_.lock();
+    double bottom = 0;
+    if (group) {
+        for (const NodePtr& c : group->children()) {
+            if (!dynamic_cast<BonusButton*>(c.get())) continue;
+            const Rect b = c->contentBounds();
+            Point p;
+            if (scroll.content().canvasToLocal(b.x, b.y + b.h, p)) bottom = std::max(bottom, p.y);
+        }
+    }
+    scroll.setMaxScrollHeight(std::max(scroll.viewHeight(), bottom + kLastButtonMargin));
+}
+
+void HintsMenu::buildScrollThumb(Node& hint, ScrollView& scroll) {
+    // The picture's own thumb sits at the track's top; a thumb drawn over it follows the list.
+    NodePtr bar = newGroup(this);
+    bar->name = "hintsmenu.scrollbar";
+    bar->x = hint.x - hint.width() / 2;
+    bar->y = hint.y - hint.height() / 2;
+    const double cx = hint.width() / 2, paintedY = kHintThumbTop + kHintThumbH / 2;
+    newRect(bar.get(), cx, paintedY, kHintThumbW + 2, kHintThumbH + 2)->tint =
+        Color::rgb(255, 255, 255);
+    newRect(bar.get(), cx, paintedY, 4, kHintThumbH + 2)->tint = kHintTrackColor;
+    NodePtr thumb = newRoundedRect(bar.get(), cx, paintedY, kHintThumbW, kHintThumbH, 3);
+    thumb->tint = kHintThumbColor;
+    thumb->name = "hintsmenu.scrollthumb";
+    const double travel = kHintTrackBottom - 2 - kHintThumbH - kHintThumbTop;
+    std::weak_ptr<Node> thumbRef = thumb;
+    std::weak_ptr<Node> scrollRef = scroll.shared_from_this();
+    scroll.onScroll = [thumbRef, scrollRef, paintedY, travel](const ScrollEvent& e) {
+        auto t = thumbRef.lock();
+        auto v = std::static_pointer_cast<ScrollView>(scrollRef.lock());
+        if (!t || !v) return;
+        const double limit = v->minContentY();
+        const double share = limit < 0 ? std::clamp(e.contentY / limit, 0.0, 1.0) : 0.0;
+        t->y = paintedY + share * travel;
+    };
 }
 
 void HintsMenu::buildBonusGroup(Node& content) {

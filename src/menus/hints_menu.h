@@ -30,6 +30,10 @@ class HintsMenu : public Overlay {
     friend void showCoinsAlert(Game&, const std::shared_ptr<BonusActions>&, const std::string&);
     void build();
     void buildBonusGroup(Node& content);
+    // Lets the list scroll until its last button reaches the screen's bottom, no farther.
+    void boundScroll(ScrollView& scroll);
+    // A thumb over the scroll-hint picture's track that shows how far the list is scrolled.
+    void buildScrollThumb(Node& hint, ScrollView& scroll);
     NodePtr buildButton(const std::string& action);
 
     Game& game_;

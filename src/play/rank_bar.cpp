@@ -19,6 +19,15 @@ constexpr double kPlateH = 44;
 constexpr double kMeterY = kPlateH / 2 - 4;
 constexpr double kFillW = 90;
 constexpr double kSideX = 146;
+// The top bar's picture is opaque down to 72 points; shown, the rank bar hangs from
+// kShownTop, so a side caption's box (accents on capitals at its top) begins below that.
+constexpr double kCaptionTop = 72 - RankBar::kShownTop + 0.5;
+
+// The height at which a side caption is centred: on the meter's line, or lower where its box
+// would reach under the top bar.
+double sideCaptionY(const Node& text) {
+    return std::max(kMeterY - 1, kCaptionTop + text.height() / 2);
+}
 
 TweenParams ease(double ms, Easing e, std::function<void()> done = {}) {
     TweenParams p;
@@ -131,7 +140,7 @@ void RankBar::buildRankName() {
     auto t = newText(game_.res(), nullptr, text, 0, 0, game_.options.tables().headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
     t->name = "rankbar.rankname";
-    placeCaption(rankName_, t, -kSideX + 10 + 2, kMeterY - 1, 0);
+    placeCaption(rankName_, t, -kSideX + 10 + 2, sideCaptionY(*t), 0);
 }
 
 void RankBar::buildLevelCaption() {
@@ -147,7 +156,7 @@ void RankBar::buildObjectNo() {
                      game_.options.tables().headlineFont, 16);
     scaleToBox(t.get(), 72, std::nullopt);
     t->name = "rankbar.objectno";
-    placeCaption(objectNo_, t, kSideX - 10 - 2, kMeterY - 1, 1);
+    placeCaption(objectNo_, t, kSideX - 10 - 2, sideCaptionY(*t), 1);
 }
 
 void RankBar::scaleBar(int percent) {

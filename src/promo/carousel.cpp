@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "content/lang.h"
 #include "core/game.h"
 #include "engine/scroll_view.h"
 #include "promo/carousel_fields.h"
@@ -10,6 +11,7 @@
 #include "storage/property_bag.h"
 #include "toolkit/analytics.h"
 #include "toolkit/scaling.h"
+#include "toolkit/text_layout.h"
 
 namespace kb {
 
@@ -22,8 +24,24 @@ bool switchedOff(Game& game) {
 }
 
 void removeParts(CarouselContainer& c) {
-    for (NodeRef* part : {&c.list, &c.plate, &c.headlinePlate, &c.headline})
+    for (NodeRef* part : {&c.list, &c.plate, &c.headlinePlate, &c.headline, &c.offlineNote})
         if (auto n = part->lock()) n->removeSelf();
+}
+
+// Says why the list's place is empty: the games come with the content host's document.
+void showOfflineNote(Game& game, CarouselContainer& c) {
+    const std::string text = game.lang ? game.lang->get("carousel_offline") : "";
+    NodePtr note = autoWrappedText(game, text, game.options.tables().carouselFont, 20,
+                                   Color::rgb(255, 255, 255), c.listWidth - 40);
+    if (!note) return;
+    c.insert(note);
+    note->name = "carousel.offline";
+    // Centred on the list's place, in the container's frame (which starts at the list's left).
+    const Rect b = ownBounds(*note);
+    note->x = c.listWidth / 2 - (b.x + b.w / 2);
+    note->y = c.listTop + c.listHeight / 2 - (b.y + b.h / 2);
+    note->alpha = 0.85;
+    c.offlineNote = note;
 }
 
 }  // namespace
@@ -31,7 +49,10 @@ void removeParts(CarouselContainer& c) {
 void buildCarousel(Game& game, CarouselContainer& c, const nlohmann::json* document) {
     if (c.isRemoved()) return;
     removeParts(c);
-    if (!document) return;
+    if (!document) {
+        showOfflineNote(game, c);
+        return;
+    }
     const double sw = game.device.sw;
 
     ScrollViewOptions so;
@@ -111,6 +132,8 @@ std::shared_ptr<CarouselContainer> MoreGamesCarousel::createCarousel(const Carou
         // The carousel is built when a document goes into force (perhaps at once, from the
         // stored one, when the check is throttled).
         cycle_->check();
+        // Until a document arrives (never, offline), the empty place says why.
+        if (!c->list.lock()) showOfflineNote(game_, *c);
     } else {
         buildCarousel(game_, *c, cycle_->documentInForce());
     }

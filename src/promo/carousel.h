@@ -30,10 +30,12 @@ class CarouselContainer : public Node {
     CarouselContainer() : Node(Kind::Group) { name = "carousel"; }
     double listWidth = 310, listHeight = 170, listTop = 390;
     NodeRef list, plate, headlinePlate, headline;
+    NodeRef offlineNote;  // shown in the list's place while there is no document
 };
 
 // Fills `container` from `document` (the document in force), replacing what it held. Nothing
-// is built into a container that was removed, or without a document. Ids that are not plain
+// is built into a container that was removed; without a document the list's place says that
+// more games appear there once the game is online. Ids that are not plain
 // names are left out with the event ("morecarouseldebug", "skippedAppId").
 void buildCarousel(Game& game, CarouselContainer& container, const nlohmann::json* document);
 

@@ -17,6 +17,12 @@ namespace kb {
 namespace {
 
 constexpr double kIconX = -119, kFrameY = 4;
+// An icon fills its frame's face inside the white rim, centred on the frame, whatever the size
+// of its picture: a downloaded one as the one already on the device.
+constexpr double kIconSize = 64;
+// The top-right corner of the row picture's opaque face (its rim and shadow lie around it).
+constexpr double kRowFaceRight = 152, kRowFaceTop = -35;
+constexpr double kBadgeSize = 46;
 constexpr double kHandOverDistance = 16;
 
 std::shared_ptr<TextNode> text(Game& game, Node* parent, const std::string& s, double x, double y,
@@ -93,23 +99,24 @@ void startIconDownload(Game& game, CarouselRow& row, const CarouselApp& app) {
     std::weak_ptr<Node> weak = row.shared_from_this();
     Game* g = &game;
     const std::string id = app.id;
-    row.iconCall =
-        game.services.http->send(std::move(request), [weak, g, id](const HttpResponse& r) {
-            auto node = std::static_pointer_cast<CarouselRow>(weak.lock());
-            if (!node || node->isRemoved()) return;
-            if (!r.ok) {
-                trackEvent(*g, "error_couldNotGetIcon", "morecarouseldebug");
-                return;
-            }
-            NodePtr icon =
-                newImageRect(g->res(), node.get(), carouselIconPath(*g, id).string(), 70, 70);
-            if (!icon) icon = newImageRect(g->res(), node.get(), "q_moreapps/empty.png", 70, 70);
-            if (!icon) return;
-            icon->x = kIconX, icon->y = kFrameY - 2;
-            icon->name = "icon";
-            node->icon = icon;
-            animateAlpha(*g, icon.get(), 200, 1, 0);
-        });
+    row.iconCall = game.services.http->send(std::move(request), [weak, g,
+                                                                 id](const HttpResponse& r) {
+        auto node = std::static_pointer_cast<CarouselRow>(weak.lock());
+        if (!node || node->isRemoved()) return;
+        if (!r.ok) {
+            trackEvent(*g, "error_couldNotGetIcon", "morecarouseldebug");
+            return;
+        }
+        NodePtr icon = newImageRect(g->res(), node.get(), carouselIconPath(*g, id).string(),
+                                    kIconSize, kIconSize);
+        if (!icon)
+            icon = newImageRect(g->res(), node.get(), "q_moreapps/empty.png", kIconSize, kIconSize);
+        if (!icon) return;
+        icon->x = kIconX, icon->y = kFrameY;
+        icon->name = "icon";
+        node->icon = icon;
+        animateAlpha(*g, icon.get(), 200, 1, 0);
+    });
 }
 
 }  // namespace
@@ -178,8 +185,8 @@ std::shared_ptr<CarouselRow> createCarouselRow(Game& game, const CarouselApp& ap
     front->name = "text";
 
     if (const auto icon = localIcon(game, app.id)) {
-        if (NodePtr shown = newImageRect(res, row.get(), *icon, 64, 64)) {
-            shown->x = kIconX, shown->y = kFrameY - 2;
+        if (NodePtr shown = newImageRect(res, row.get(), *icon, kIconSize, kIconSize)) {
+            shown->x = kIconX, shown->y = kFrameY;
             shown->name = "icon";
             row->icon = shown;
         }
@@ -190,8 +197,11 @@ std::shared_ptr<CarouselRow> createCarouselRow(Game& game, const CarouselApp& ap
     if (app.newText) {
         NodePtr badge = newGroup(row.get());
         badge->name = "badge";
-        badge->x = 138, badge->y = -15;
-        newImageRect(res, badge.get(), "q_morecarousel/c_new.png", 46, 46);
+        // The sash lies across the row's top-right corner, inside the list's edge.
+        badge->x = kRowFaceRight - kBadgeSize / 2, badge->y = kRowFaceTop + kBadgeSize / 2;
+        if (NodePtr sash =
+                newImageRect(res, badge.get(), "q_morecarousel/c_new.png", kBadgeSize, kBadgeSize))
+            sash->name = "sash";
         NodePtr label = newGroup(badge.get());
         label->x = 8, label->y = -4;
         label->rotation = 45;

@@ -223,6 +223,42 @@ TEST_F(KeysFixture, AccentedLettersComeThroughTextInputInEitherCase) {
     }
 }
 
+TEST_F(KeysFixture, APlainLetterPressesTheKeyShowingItWithAnAccent) {
+    struct Case {
+        const char* language;
+        int position;
+        const char* typed;
+    };
+    // The keyboards of these answers have no key of the plain letter, only the accented one.
+    const Case cases[] = {
+        {"fr", 2, "cle"},
+        {"sv", 1, "appeltrad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+        game.lang->set(game, c.language);
+        game.db->updateScore("arcade", c.position, true);
+        gameMain(game);
+        g.wait(100);
+        tapNamed(g, "mainmenu.play");
+        g.wait(600);
+        ASSERT_NE(screen(), nullptr);
+        ASSERT_EQ(screen()->params.number, c.position);
+        EXPECT_TRUE(text(c.typed));
+        EXPECT_EQ(game.db->getScore("arcade"), c.position + 1);
+        EXPECT_TRUE(key("escape"));
+        g.wait(600);
+    }
+}
+
+TEST(FoldedLetters, AccentsGoAndCaseFoldsLettersWithoutOneStay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"É", "e"}, {"È", "e"}, {"Ê", "e"}, {"Ö", "o"}, {"Å", "a"},
+        {"Ñ", "n"}, {"e", "e"}, {"Æ", "æ"}, {"Ø", "ø"}, {"\xff", ""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(foldedLetters(in), want) << in;
+}
+
 class KeysOnAScreenTest : public test::PlayFixture {
   protected:
     bool key(const std::string& name) { return sendKey(headless(), name); }

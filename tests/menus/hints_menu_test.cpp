@@ -104,6 +104,66 @@ TEST(HintsMenuLists, EachPlatformOffersItsLocalListInOrder) {
     }
 }
 
+TEST(HintsMenuScroll, TheListScrollsUntilItsLastButtonIsAtTheBottomAndTheThumbFollows) {
+    struct Case {
+        std::vector<std::string> actions;  // none: the game's own list
+        bool scrolls;                      // whether the list is taller than the screen
+    } cases[] = {
+        {{}, false},
+        {{"fbinvite", "facebook", "newsletter", "twitter", "instagramfollow", "fblike", "sms",
+          "url1", "url2"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actions.size());
+        HintsMenuFixture f;
+        if (!c.actions.empty()) {
+            OnlineBonus doc;
+            doc.actionLists["bonusActions"] = c.actions;
+            f.game.features.onlineBonus = [doc](Game&) { return std::optional<OnlineBonus>(doc); };
+        }
+        HintsMenu* m = f.open();
+        ASSERT_NE(m, nullptr);
+        auto scroll = m->scrollView();
+        Node* thumb = findIn(*m, "hintsmenu.scrollthumb");
+        ASSERT_NE(thumb, nullptr);
+        const double thumbTop = thumb->y, sh = f.game.device.sh;
+        Node* last = m->bonusGroup()->children().back().get();
+        Stage& st = f.g.runtime().stage();
+        // A long fast fling upwards, then time to come to rest.
+        st.touch(TouchPhase::Began, 0, 160, sh - 40);
+        for (int i = 1; i <= 10; ++i) {
+            st.touch(TouchPhase::Moved, 0, 160, sh - 40 - 0.1 * sh * i);
+            f.g.wait(16);
+        }
+        st.touch(TouchPhase::Ended, 0, 160, -sh * 0.1);
+        f.g.wait(3000);
+        const Rect b = last->contentBounds();
+        EXPECT_GE(b.y, 0) << "the last row is on screen";
+        EXPECT_LE(b.y + b.h, sh);
+        if (c.scrolls) {
+            EXPECT_NEAR(b.y + b.h, sh - 12, 1) << "scrolled as far as it goes";
+            EXPECT_GT(thumb->y, thumbTop + 200) << "the thumb went down the track";
+        } else {
+            EXPECT_DOUBLE_EQ(scroll->contentY(), 0);
+            EXPECT_DOUBLE_EQ(thumb->y, thumbTop);
+        }
+        // Page Up goes back to the top, the thumb with it; Page Down and the wheel go down
+        // where there is more below.
+        st.key(KeyEvent{"pageup", ""});
+        f.g.wait(400);
+        EXPECT_DOUBLE_EQ(scroll->contentY(), 0);
+        EXPECT_DOUBLE_EQ(thumb->y, thumbTop);
+        EXPECT_EQ(st.key(KeyEvent{"pagedown", ""}), c.scrolls);
+        f.g.wait(400);
+        EXPECT_EQ(scroll->contentY() < 0, c.scrolls);
+        EXPECT_EQ(st.wheel(160, sh / 2, -48), c.scrolls);
+        EXPECT_EQ(st.wheel(160, sh / 2, 4 * sh), c.scrolls);
+        EXPECT_NEAR(last->contentBounds().y + last->contentBounds().h,
+                    c.scrolls ? sh - 12 : b.y + b.h, 1);
+    }
+}
+
 TEST_F(HintsMenuTest, OpensOverEverythingAndClosesThroughTheBar) {
     const size_t since = mark();
     ASSERT_TRUE(test::tapNamed(g, "topbar.shop"));

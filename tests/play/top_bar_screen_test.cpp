@@ -1,4 +1,11 @@
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content/lang.h"
 #include "frame/startup.h"
@@ -71,6 +78,54 @@ TEST_F(BarFixture, WinningAtNineShowsTheNewRankOnTheBar) {
     EXPECT_EQ(game.options.levelsNeeded, 10);
     // Exactly one caption of each kind, the old ones gone.
     EXPECT_EQ(test::countNamed(game.stage().root(), "rankbar.rankname"), 1);
+}
+
+// The lowest canvas row (in points) down to which the top bar's picture is opaque at canvas
+// x, as drawn across the 320-point-wide bar 80 points high.
+double barOpaqueBottom(double x) {
+    SDL_Surface* loaded =
+        IMG_Load((std::string(KELLABY_ASSETS_DIR) + "/images/bar_plate.png").c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return -1;
+    const int px = std::clamp(static_cast<int>(x / 320 * s->w), 0, s->w - 1);
+    int row = 0;
+    for (int y = 0; y < s->h; ++y)
+        if ((static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + px] >> 24) == 255)
+            row = y + 1;
+    const double bottom = row * 80.0 / s->h;
+    SDL_FreeSurface(s);
+    return bottom;
+}
+
+TEST_F(BarFixture, EveryRankNameWithAnAccentedCapitalShowsItBelowTheBarPicture) {
+    // Every rank name of these languages whose capitals carry an accent.
+    const std::pair<const char*, std::vector<int>> languages[] = {
+        {"de", {1, 4, 6, 10}},
+        {"fr", {1, 4, 7, 8, 9, 12, 16, 18, 20}},
+        {"sv", {1, 2, 3, 6, 7, 8, 11, 13, 16}},
+    };
+    for (const auto& [language, ranks] : languages) {
+        game.lang->set(game, language);
+        playFrom(1);
+        for (int rank : ranks) {
+            SCOPED_TRACE(std::string(language) + " rank " + std::to_string(rank));
+            game.db->updateScore("arcade", game.options.tables().rankLevels.at(rank));
+            updateRankBar(game);
+            g.wait(1700);
+            Node* name = findShown(g, "rankbar.rankname");
+            ASSERT_NE(name, nullptr);
+            ASSERT_EQ(textOf(name), rankCaption(rank));
+            // The text's box, accents on capitals at its top, begins where the bar's
+            // picture lets it be seen.
+            const Rect r = name->contentBounds();
+            EXPECT_GE(r.y, barOpaqueBottom(r.x + r.w / 2));
+            EXPECT_LE(r.y + r.h, RankBar::kShownTop + 44) << "inside the rank bar's plate";
+        }
+        ASSERT_TRUE(tapNamed(g, "topbar.back"));
+        g.wait(700);
+    }
 }
 
 TEST_F(BarFixture, MeterTogglesTheStatusBoxWhichAlsoClosesByItself) {

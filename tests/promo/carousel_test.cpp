@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seams.h"
 #include "engine/scroll_view.h"
 #include "engine/stage.h"
 #include "menus/main_group.h"
@@ -244,6 +245,88 @@ TEST_F(CarouselTest, ARowOpensItsLinkOnReleaseAndADragOnlyScrolls) {
     f.headless().wait(16);
     EXPECT_EQ(opened.size(), 2u) << "a drag opens nothing";
     EXPECT_LT(view->contentY(), 0) << "the list scrolled";
+}
+
+TEST_F(CarouselTest, TheWheelAndPageKeysScrollTheListOnTopOnly) {
+    f.host.answerJson("mc.txt", R"({"date": "1", "order": ["a", "b", "c", "d"],
+        "apps": {"a": {}, "b": {}, "c": {}, "d": {}}})");
+    start();
+    settle();
+    auto* view = dynamic_cast<ScrollView*>(findShown(f.headless(), "carousel.list"));
+    ASSERT_NE(view, nullptr);
+    const Rect a = row("a")->contentBounds();
+    const double x = a.x + a.w / 2, y = a.y + a.h / 2;
+    Stage& stage = game().stage();
+    EXPECT_TRUE(stage.wheel(x, y, 48));
+    EXPECT_DOUBLE_EQ(view->contentY(), -48);
+    EXPECT_FALSE(stage.wheel(160, 150, 48)) << "no list under the menu's buttons";
+    EXPECT_TRUE(stage.wheel(x, y, -1000));
+    EXPECT_DOUBLE_EQ(view->contentY(), 0);
+    EXPECT_FALSE(stage.wheel(x, y, -48)) << "already at its top";
+    EXPECT_TRUE(stage.key(KeyEvent{"pagedown", ""}));
+    f.headless().wait(400);
+    EXPECT_LT(view->contentY(), 0);
+
+    // The hints menu over it takes the wheel and the keys, though it has nothing to scroll.
+    showCoinsAlert(game(), "menubar");
+    f.headless().wait(400);
+    const double before = view->contentY();
+    EXPECT_FALSE(stage.wheel(x, y, -48));
+    EXPECT_FALSE(stage.key(KeyEvent{"pageup", ""}));
+    f.headless().wait(400);
+    EXPECT_DOUBLE_EQ(view->contentY(), before);
+}
+
+TEST_F(CarouselTest, IconsSitInTheMiddleOfTheirFramesAndTheBadgeInsideTheList) {
+    serveIcon("i/fresh.png");
+    f.host.answerJson("mc.txt", R"({"date": "1", "order": ["fresh", "own"],
+        "apps": {"fresh": {"image": ")" +
+                                    url("i/fresh.png") + R"(", "newtext_en": "NEW"},
+                 "own": {"newtext_en": "NEW"}}})");
+    ASSERT_TRUE(writeFileAtomically(game().paths.documents / "own.png", icon));
+    start();
+    settle();
+    const Rect list = findShown(f.headless(), "carousel.list")->contentBounds();
+    for (const char* id : {"fresh", "own"}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(row(id), nullptr);
+        Node* icon = findIn(*row(id), "icon");
+        Node* frame = findIn(*row(id), "frame");
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(frame, nullptr);
+        // A downloaded icon as the one already there: inside the frame's rim, on its centre.
+        EXPECT_DOUBLE_EQ(icon->x, frame->x);
+        EXPECT_DOUBLE_EQ(icon->y, frame->y);
+        EXPECT_DOUBLE_EQ(icon->width(), 64);
+        EXPECT_DOUBLE_EQ(icon->height(), 64);
+        Node* sash = findIn(*row(id), "sash");
+        ASSERT_NE(sash, nullptr);
+        const Rect badge = sash->contentBounds();
+        const Rect face = findIn(*row(id), "background")->contentBounds();
+        EXPECT_LE(badge.x + badge.w, list.x + list.w) << "the sash is not cut by the list";
+        EXPECT_LE(badge.x + badge.w, face.x + face.w);
+        EXPECT_GE(badge.y, face.y);
+    }
+}
+
+TEST_F(CarouselTest, WithoutADocumentThePlaceSaysWhyAndTheListReplacesTheNote) {
+    f.host.answer("mc.txt", testing::RemoteAnswer{404, "", "text/plain"});
+    start();
+    settle();
+    Node* note = findShown(f.headless(), "carousel.offline");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(findShown(f.headless(), "carousel.list"), nullptr);
+    const Rect r = note->contentBounds();
+    EXPECT_GT(r.y, 380) << "in the list's place, below the menu's buttons";
+    EXPECT_LT(r.y + r.h, 568);
+    EXPECT_NEAR(r.x + r.w / 2, 160, 2) << "across the middle of the screen";
+
+    f.host.answerJson("mc.txt", R"({"date": "2", "order": ["a"], "apps": {"a": {}}})");
+    game().propertyBag->setProperty("laststartmorecarousel", 0);
+    game().features.refreshCarousel(game());
+    settle();
+    EXPECT_NE(findShown(f.headless(), "carousel.list"), nullptr);
+    EXPECT_EQ(findShown(f.headless(), "carousel.offline"), nullptr);
 }
 
 TEST_F(CarouselTest, AMenuBuiltLaterReusesTheDocumentInItsLanguage) {
