@@ -90,8 +90,9 @@ bool FbHelper::endedSince(uint64_t session, const FbListener& listener) const {
 }
 
 bool FbHelper::acceptMe(const SocialAnswer& answer, nlohmann::json& me) {
-    me = nlohmann::json::parse(answer.text, nullptr, false);
-    // Only an answer that names the player opens the session.
+    // The network decoded the answer once, within its bounds; only an answer that names the
+    // player opens the session.
+    me = answer.document;
     if (!me.is_object() || me.contains("error") || !me.contains("id") || !me["id"].is_string() ||
         me["id"].get<std::string>().empty())
         return false;
@@ -256,7 +257,7 @@ void FbHelper::postStory(const std::string& action, const SocialParams& params, 
                  [self, session, listener](const SocialAnswer& answer) {
                      auto h = self.lock();
                      if (!h || h->endedSince(session, listener)) return;
-                     const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
+                     const nlohmann::json& doc = answer.document;
                      if (!doc.is_object() || !doc.contains("id") || !doc["id"].is_string())
                          return tell(listener, failure(answer.text));
                      FbResult r;
@@ -330,7 +331,7 @@ void FbHelper::directPost(const FbPostMessage& post, FbListener listener) {
                      [self, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me || me->endedSince(session, listener)) return;
-                         const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
+                         const nlohmann::json& doc = answer.document;
                          if (!doc.is_object()) return tell(listener, failure(answer.text));
                          if (!doc.contains("id") || !doc["id"].is_string()) {
                              me->status("statuserror");
@@ -414,8 +415,8 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
                      [self, pictures, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me || me->endedSince(session, listener)) return;
-                         auto doc = nlohmann::json::parse(answer.text, nullptr, false);
-                         if (doc.is_discarded()) {
+                         nlohmann::json doc = answer.document;
+                         if (answer.notJson) {
                              me->track("getScores_notfriends_" + id);
                              return tell(listener, failure(answer.text));
                          }
