@@ -203,33 +203,25 @@ void FbHelper::postScore(int score, FbListener listener, int attempt) {
             listener);
         return;
     }
-    // The score post needs the app's own token, a secret that is never shipped.
-    if (game_.options.tables().fbAppToken.empty()) {
-        game_.print("social: no app token, the score is not posted");
-        FbResult r;
-        r.error = true;
-        r.errorMessage = "no app token";
-        return tell(listener, r);
-    }
+    // The score goes out with the player's own access token, which the network adds as it
+    // does for every call: an app's secret never leaves a player's device.
     const uint64_t session = session_;
     network_
-        .request(
-            userId_ + "/scores", "POST",
-            {{"score", std::to_string(score)}, {"access_token", game_.options.tables().fbAppToken}},
-            [self, session, score, listener](const SocialAnswer& answer) {
-                auto h = self.lock();
-                if (!h || h->endedSince(session, listener)) return;
-                FbResult r;
-                // The service answers a stored score with a bare true, nothing else.
-                if (!answer.failed && trim(answer.text) == "true") {
-                    r.success = true;
-                    r.scorePosted = score;
-                } else {
-                    r.error = true;
-                    r.errorMessage = answer.text;
-                }
-                tell(listener, r);
-            })
+        .request(userId_ + "/scores", "POST", {{"score", std::to_string(score)}},
+                 [self, session, score, listener](const SocialAnswer& answer) {
+                     auto h = self.lock();
+                     if (!h || h->endedSince(session, listener)) return;
+                     FbResult r;
+                     // The service answers a stored score with a bare true, nothing else.
+                     if (!answer.failed && trim(answer.text) == "true") {
+                         r.success = true;
+                         r.scorePosted = score;
+                     } else {
+                         r.error = true;
+                         r.errorMessage = answer.text;
+                     }
+                     tell(listener, r);
+                 })
         .detach();
 }
 
