@@ -99,7 +99,7 @@ TEST(CheckRemote, EachFaultTheGameWouldIgnoreOrRefuseIsReported) {
         {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsText_en":{"url1":5}})", true,
          "bonusActionsText_en.url1: is not a text"},
         {"xtra_ios.txt", R"({"bonusActions":[],"bonusActionsLinks_en":{"url1":"javascript:x"}})",
-         true, "not an http or https address: ignored"},
+         true, "not an http or https address: refused"},
         {"xtra_ios.txt", R"({"bonusActions":[],"resetBonusActions":"facebook"})", true,
          "resetBonusActions: is a text, not a list"},
         {"xtra_ios.txt", R"({"bonusActions":[],"iconInfo":[1]})", true,
