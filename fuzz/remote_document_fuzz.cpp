@@ -32,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& action : list) KB_FUZZ_CHECK(!action.empty());
     for (const auto& [language, links] : plain.bonus.links)
         for (const auto& [action, link] : links) KB_FUZZ_CHECK(kb::isOpenableServerLink(link));
+    for (const auto& [language, links] : plain.bonus.refusedLinks)
+        for (const auto& [action, link] : links) KB_FUZZ_CHECK(!kb::isOpenableServerLink(link));
     return 0;
 }

@@ -12,13 +12,17 @@ set -euo pipefail
 mode=${1:-short}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/fuzz
-names=(build_settings scrambled_number utf8_text content property_bag script_runner remote_document)
+names=(build_settings scrambled_number utf8_text content property_bag script_runner remote_document
+       social_answer)
 
 # Inputs per fuzzer in a short run; the script runner drives a whole game per input.
 declare -A short_runs=(
   [build_settings]=20000 [scrambled_number]=50000 [utf8_text]=20000 [content]=20000
-  [property_bag]=10000 [script_runner]=300 [remote_document]=20000
+  [property_bag]=10000 [script_runner]=300 [remote_document]=20000 [social_answer]=1500
 )
+# Inputs are cut to 4096 bytes, except where the seeds are the deep answers that once crashed
+# the game (0.4 to 0.6 MB) and must reach the target whole.
+declare -A max_lens=([social_answer]=1100000)
 
 case "$mode" in
   short) seconds=60 ;;  # a bound only: a short run stops at its count long before
@@ -40,7 +44,7 @@ for name in "${names[@]}"; do
   # A short run starts from the seeds alone, so make test runs the same inputs every time.
   if [ "$mode" = short ]; then corpus=$bin/corpus-short/$name; rm -rf "$corpus"; fi
   mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -print_final_stats=1 -max_len=4096
+  args=(-max_total_time="$seconds" -print_final_stats=1 -max_len="${max_lens[$name]:-4096}"
         -artifact_prefix="$bin/artifacts/$name-" -timeout=120 -rss_limit_mb=4096)
   if [ "$mode" = short ]; then
     args+=(-runs="${short_runs[$name]}" -seed=1)

@@ -1,10 +1,6 @@
 #include "core/build_settings.h"
 
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/log.h"
@@ -19,13 +15,6 @@ std::string BuildSettings::get(const std::string& key, const std::string& fallba
 }
 
 namespace {
-
-std::string trimmed(std::string t) {
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    size_t i = 0;
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-    return t.substr(i);
-}
 
 // A value the game cannot work with. Every stored number is checked against the scrambling
 // key, so an empty key would make the whole store read as fresh and the next change overwrite it.
@@ -52,24 +41,6 @@ bool mergeFile(BuildSettings& s, const std::string& path, bool required, std::st
         return false;
     }
     return true;
-}
-
-// The token file's text, trimmed; empty when there is none or it cannot be read (a loop of
-// links, a directory, no permission). Only a regular file is read, so a device or a pipe
-// cannot stall the start.
-std::string readTokenFile(const std::string& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return {};
-    return trimmed(readWholeFile(file).value_or(""));
-}
-
-std::string tokenFilePath() {
-    if (const char* f = std::getenv("KELLABY_FB_APP_TOKEN_FILE"); f && *f) return f;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        return std::string(x) + "/kellaby/fb-app-token";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::string(h) + "/.config/kellaby/fb-app-token";
-    return {};
 }
 
 }  // namespace
@@ -117,11 +88,6 @@ std::optional<BuildSettings> loadBuildSettings(const std::string& assetDir,
             return std::nullopt;
         }
         s.values[std::move(name)] = std::move(value);
-    }
-    if (const char* t = std::getenv("KELLABY_FB_APP_TOKEN"); t && *t) {
-        s.fbAppToken = t;
-    } else if (const std::string file = tokenFilePath(); !file.empty()) {
-        s.fbAppToken = readTokenFile(file);
     }
     return s;
 }

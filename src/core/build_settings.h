@@ -9,12 +9,11 @@ namespace kb {
 
 // Host names, store ids and service keys of this build. They come from the shipped file
 // "build-settings.json" in the asset directory, can be overridden by another file (tests,
-// other builds) and by KELLABY_SETTING_<NAME> environment variables. The social app token is
-// a secret: it is read only from the environment or a file outside the repository, and it is
-// never logged or written anywhere.
+// other builds) and by KELLABY_SETTING_<NAME> environment variables. No secret is among them:
+// every social call carries the player's own access token, so the game has no app token to
+// read, keep or send.
 struct BuildSettings {
     std::map<std::string, std::string> values;
-    std::string fbAppToken;  // the secret; empty when none was supplied
 
     // The setting's value, or `fallback` when it is absent.
     std::string get(const std::string& key, const std::string& fallback = "") const;
@@ -28,9 +27,7 @@ bool mergeBuildSettings(BuildSettings& into, std::string_view json, std::string&
 // `overrideFile` when given, then the KELLABY_SETTING_<NAME> variables. Returns nothing, with
 // `error` naming the file or variable and the fault, when a file that exists is not a JSON
 // object of texts, `overrideFile` cannot be read, or a value is unusable (an empty
-// storeScrambleKey would hide every stored number). Token: KELLABY_FB_APP_TOKEN, else the
-// regular file named by KELLABY_FB_APP_TOKEN_FILE, else "$XDG_CONFIG_HOME/kellaby/fb-app-token"
-// (default ~/.config); a token file that cannot be read, whatever the reason, means no token.
+// storeScrambleKey would hide every stored number).
 std::optional<BuildSettings> loadBuildSettings(const std::string& assetDir,
                                                const std::optional<std::string>& overrideFile,
                                                std::string& error);

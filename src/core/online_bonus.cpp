@@ -31,4 +31,15 @@ std::optional<std::string> onlineBonusText(
     return std::nullopt;
 }
 
+bool onlineBonusLinkRefused(const OnlineBonus& online, const std::string& action,
+                            const std::string& language) {
+    for (const std::string& code : {language, std::string("en")}) {
+        auto refused = online.refusedLinks.find(code);
+        if (refused != online.refusedLinks.end() && refused->second.count(action)) return true;
+        auto allowed = online.links.find(code);
+        if (allowed != online.links.end() && allowed->second.count(action)) return false;
+    }
+    return false;
+}
+
 }  // namespace kb

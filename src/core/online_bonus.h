@@ -28,8 +28,12 @@ struct OnlineBonus {
     std::map<std::string, Color> colors;
     // bonusActionsText_<language>: language code → action → label.
     std::map<std::string, std::map<std::string, std::string>> texts;
-    // bonusActionsLinks_<language>: language code → action → link.
+    // bonusActionsLinks_<language>: language code → action → link, for links that may be
+    // opened (http and https addresses).
     std::map<std::string, std::map<std::string, std::string>> links;
+    // The links of bonusActionsLinks_<language> that the decoder refused (another scheme, a
+    // space or control character): their actions open nothing and pay nothing.
+    std::map<std::string, std::map<std::string, std::string>> refusedLinks;
 };
 
 // The effective action list: the first of "bonusActions_<game code>_<language>",
@@ -43,5 +47,10 @@ std::vector<std::string> effectiveBonusActions(const std::optional<OnlineBonus>&
 std::optional<std::string> onlineBonusText(
     const std::map<std::string, std::map<std::string, std::string>>& byLanguage,
     const std::string& action, const std::string& language);
+
+// Whether the link `online` gives `action` (read as onlineBonusText reads: the current
+// language, then English) is one the decoder refused, so the action must open and pay nothing.
+bool onlineBonusLinkRefused(const OnlineBonus& online, const std::string& action,
+                            const std::string& language);
 
 }  // namespace kb

@@ -102,7 +102,6 @@ void fillOptions(Options& options, bool releaseBuild, const DeviceProfile& devic
                       o.appId;
     o.analyticsID = android ? s.get("analyticsIdAndroid") : s.get("analyticsIdIos");
     o.fbAppID = s.get("fbAppId");
-    o.fbAppToken = s.fbAppToken;
     o.fbAppNameSpace = "mirrowix";
     o.fbPageId = s.get("fbPageId");
     o.pushAppId = s.get("pushAppId");

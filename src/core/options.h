@@ -87,8 +87,6 @@ struct OptionsTables {
     std::string fbAppID, fbAppNameSpace = "mirrowix", fbPageId;
     std::string pushAppId, vungleAppId;
     std::string contentHost, storyObjectHost, pushHost;
-    // The social app token; never shown or logged.
-    std::string fbAppToken;
     std::string storeScrambleKey;
 
     // Suspension handling and the top bar's scale on screens that are not tall.

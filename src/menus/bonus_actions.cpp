@@ -4,6 +4,7 @@
 #include "core/game.h"
 #include "core/seams.h"
 #include "menus/video_request.h"
+#include "platform/log.h"
 #include "play/hints.h"
 #include "social/sharing.h"
 #include "storage/db_keys.h"
@@ -164,11 +165,29 @@ void BonusActions::getBonusHints(std::string action, const std::string& source, 
         auto request = video_;
         request->start();
     } else {
+        // A link the document gave but the scheme filter refused opens nothing and pays
+        // nothing: falling back to another link would pay for a tap that led nowhere the maker
+        // meant.
+        if (linkRefused(action)) {
+            logLine("bonus action '" + action +
+                    "': its link is not an http or https address; nothing is opened or paid");
+            return;
+        }
         // The rest pay first, so a link that will not open still pays.
         grant(action, button);
         openLink(action);
     }
     trackEvent(game, action, "bonushints");
+}
+
+bool BonusActions::linkRefused(const std::string& action) const {
+    // The actions with links of the game's own never read the document's links.
+    static const std::set<std::string> ownLinks = {"rate",           "downloadapp",   "moreapps",
+                                                   "newsletter",     "twitterfollow", "fblike",
+                                                   "instagramfollow"};
+    if (ownLinks.count(action)) return false;
+    const auto o = online();
+    return o && onlineBonusLinkRefused(*o, action, game_.language);
 }
 
 void BonusActions::openLink(const std::string& action) {

@@ -69,6 +69,8 @@ class BonusActions : public std::enable_shared_from_this<BonusActions> {
     VideoRequest* videoRequest() const { return video_.get(); }
 
   private:
+    // Whether `action` opens a link of the online document that the scheme filter refused.
+    bool linkRefused(const std::string& action) const;
     void openLink(const std::string& action);
     void openAppLinkOrWeb(const std::string& appLink, const std::string& webLink);
     std::function<void()> grantLater(const std::string& action, NodeRef button);

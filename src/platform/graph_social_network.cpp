@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/bounded_json.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/loopback_receiver.h"
@@ -16,9 +17,24 @@
 
 namespace kb {
 
-bool isJsonDocument(const std::string& text) {
-    const auto value = nlohmann::json::parse(text, nullptr, false);
-    return !value.is_discarded() && (value.is_object() || value.is_array());
+std::optional<nlohmann::json> decodeGraphAnswer(std::string_view text, std::string* why) {
+    auto value = decodeBoundedJson(text, kGraphAnswerLimit, kGraphAnswerDepthLimit, why);
+    if (value && !value->is_object() && !value->is_array()) {
+        if (why) *why = "not a JSON object or list";
+        return std::nullopt;
+    }
+    return value;
+}
+
+void decodeGraphAnswerInto(SocialAnswer& answer) {
+    std::string why;
+    auto document = decodeGraphAnswer(answer.text, &why);
+    answer.notJson = !document;
+    answer.document = document ? std::move(*document) : nlohmann::json();
+    // A bare true (a stored score) and an empty answer are ordinary; anything else that is no
+    // document is worth a line (never the text: it may hold what the service echoed back).
+    if (!document && !answer.text.empty() && answer.text != "true" && why.rfind("not JSON", 0) != 0)
+        logLine("social: a Graph answer was refused: " + why);
 }
 
 namespace {
@@ -122,6 +138,7 @@ class GraphSocialNetwork final : public SocialNetwork {
         while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
         HttpRequest request;
         request.url = settings_.graphBase + "/" + relative;
+        request.maxBodyBytes = kGraphAnswerLimit;
         if (method == "POST") {
             request.method = "POST";
             request.contentType = "application/x-www-form-urlencoded";
@@ -140,7 +157,7 @@ class GraphSocialNetwork final : public SocialNetwork {
                     answer.text = r.error;
                 } else {
                     answer.text = r.body;
-                    answer.notJson = !isJsonDocument(r.body);
+                    decodeGraphAnswerInto(answer);
                 }
                 if (auto a = alive.lock(); a && *a) calls_.erase(id);
                 if (onAnswer) onAnswer(answer);
@@ -214,13 +231,26 @@ class GraphSocialNetwork final : public SocialNetwork {
         HttpRequest request;
         request.method = "POST";
         request.url = settings_.graphBase + path;
+        request.maxBodyBytes = kGraphAnswerLimit;
         request.contentType = "application/x-www-form-urlencoded";
         request.body = formEncode(params);
         return http_->send(std::move(request), std::move(done));
     }
 
+    // The device log-in's answer as an object; null for a failed call or anything else.
+    static nlohmann::json deviceAnswer(const HttpResponse& r) {
+        if (!r.ok) return nullptr;
+        std::string why;
+        auto doc = decodeGraphAnswer(r.body, &why);
+        if (!doc) {
+            logLine("social: a device log-in answer was refused: " + why);
+            return nullptr;
+        }
+        return std::move(*doc);
+    }
+
     void onDeviceCode(const HttpResponse& r) {
-        const auto doc = nlohmann::json::parse(r.ok ? r.body : std::string(), nullptr, false);
+        const nlohmann::json doc = deviceAnswer(r);
         if (!doc.is_object() || !doc.contains("code") || !doc["code"].is_string() ||
             !doc.contains("user_code") || !doc["user_code"].is_string() ||
             !doc.contains("verification_uri") || !doc["verification_uri"].is_string()) {
@@ -254,7 +284,7 @@ class GraphSocialNetwork final : public SocialNetwork {
     }
 
     void onLoginStatus(const HttpResponse& r) {
-        const auto doc = nlohmann::json::parse(r.ok ? r.body : std::string(), nullptr, false);
+        const nlohmann::json doc = deviceAnswer(r);
         device_.nextPollMs = settings_.nowMs() + device_.intervalMs;
         if (doc.is_object() && doc.contains("access_token") && doc["access_token"].is_string() &&
             !doc["access_token"].get<std::string>().empty()) {

@@ -108,7 +108,7 @@ SocialAnswer ScriptedSocialNetwork::answerFor(const std::string& path,
     } else {
         a.text = R"({"id":")" + std::to_string(lastId_) + R"("})";
     }
-    a.notJson = !isJsonDocument(a.text);
+    decodeGraphAnswerInto(a);
     return a;
 }
 

@@ -9,10 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace kb {
 
@@ -21,16 +25,27 @@ class UrlOpener;
 
 using SocialParams = std::vector<std::pair<std::string, std::string>>;
 
+// Graph answers longer than this are failed calls, cut off while they are received; deeper
+// nesting than any answer needs is refused before decoding, since copying or freeing such a
+// value would recurse once per level.
+inline constexpr std::size_t kGraphAnswerLimit = 1024 * 1024;
+inline constexpr int kGraphAnswerDepthLimit = 32;
+
 // One Graph answer.
 struct SocialAnswer {
-    std::string text;      // the answer as the service sent it
-    bool notJson = false;  // the text is not a JSON object or array (a bare true, an HTML page)
-    bool failed = false;   // no answer arrived at all (no connection, time limit); text says why
+    std::string text;         // the answer as the service sent it
+    bool notJson = false;     // the text is no JSON object or array within the bounds (a bare
+                              // true, an HTML page, a document too deep)
+    bool failed = false;      // no answer arrived at all (no connection, time limit); text says why
+    nlohmann::json document;  // the decoded object or array; null when notJson
 };
 
-// Whether `text` is a JSON object or array: what a real answer and the scripted one both use to
-// set `SocialAnswer::notJson`, so the two can never disagree.
-bool isJsonDocument(const std::string& text);
+// The decoded object or array of a Graph answer, bounded by kGraphAnswerLimit and
+// kGraphAnswerDepthLimit; nothing for anything else (`why`, when given, says what). What a real
+// answer and the scripted one both use to fill `SocialAnswer`, so the two can never disagree.
+std::optional<nlohmann::json> decodeGraphAnswer(std::string_view text, std::string* why = nullptr);
+// Fills `answer.document` and `answer.notJson` from `answer.text`.
+void decodeGraphAnswerInto(SocialAnswer& answer);
 
 // What the player needs to finish a device log-in elsewhere: open `address` and enter `code`.
 struct DeviceCodePrompt {

@@ -103,7 +103,8 @@ class FileAnalytics : public Analytics {
   public:
     explicit FileAnalytics(std::string file) : file_(std::move(file)) {}
     void init(const std::string&) override {}  // the key is only used by the phone service
-    void logEvent(const std::string& name) override {
+    void logEvent(const std::string& raw) override {
+        const std::string name = escapeEventName(raw);
         events.push_back(name);
         if (onEvent) onEvent(name);
         if (file_.empty()) return;
@@ -121,6 +122,22 @@ class FileAnalytics : public Analytics {
 };
 
 }  // namespace
+
+std::string escapeEventName(std::string_view name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7f && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 std::unique_ptr<UrlOpener> createDesktopUrlOpener() {
     return std::make_unique<DesktopUrlOpener>();

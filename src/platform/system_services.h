@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kb {
@@ -55,8 +56,15 @@ class RecordingUrlOpener : public UrlOpener {
 };
 std::unique_ptr<UrlOpener> createRecordingUrlOpener();
 
+// `name` made safe for a record of one field on one line: every byte outside printable ASCII
+// (a newline, a tab, a control character, UTF-8) and '%' itself become "%XX", so a server's
+// text inside a name can neither start a line nor add a field; a name of printable ASCII
+// without '%' is unchanged.
+std::string escapeEventName(std::string_view name);
+
 // The analytics service: one event per name. The release build appends to an event log in the
 // documents directory; every event is also mirrored to `onEvent` (the harness's --events-out).
+// Names are escaped (escapeEventName) before any of them sees it, `events` included.
 class Analytics {
   public:
     virtual ~Analytics() = default;

@@ -89,17 +89,22 @@ OnlineBonusDocument decodeOnlineBonus(const nlohmann::json& document, FieldRepor
         } else if (startsWith(key, "bonusActionsLinks_")) {
             if (!field(document, key, JsonKind::map, report)) continue;
             // Only web addresses are opened from server data; another scheme could start any
-            // app or file on the device. Without its link an action opens the game's own.
-            std::map<std::string, std::string> links;
+            // app or file on the device. Such a link is kept apart: its action opens nothing
+            // and pays nothing (falling back to the game's own link would pay for a link the
+            // maker never meant).
+            std::map<std::string, std::string> links, refused;
             for (auto& [action, link] : textMap(value, report, key)) {
-                if (isOpenableServerLink(link))
+                if (isOpenableServerLink(link)) {
                     links[action] = link;
-                else
+                } else {
+                    refused[action] = link;
                     note(report, key + "." + action,
-                         "is not an http or https address: ignored, the action opens the "
-                         "game's own link");
+                         "is not an http or https address: refused, the action opens nothing "
+                         "and pays nothing");
+                }
             }
             d.bonus.links[key.substr(18)] = std::move(links);
+            if (!refused.empty()) d.bonus.refusedLinks[key.substr(18)] = std::move(refused);
         } else if (key == "resetBonusActions") {
             if (auto list = textListField(document, key, report))
                 d.resetBonusActions = std::move(*list);

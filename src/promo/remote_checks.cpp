@@ -60,9 +60,15 @@ RemoteCheck checkRemoteDocument(std::string_view text, const RemoteDocumentKind&
             check.lines.push_back("date: is missing: the document is never acted on as new");
         } else if (!(*document)["date"].is_string()) {
             check.lines.push_back(
-                "date: is not a text: counts as missing, the document is never acted on as new");
+                "date: is not a text: it never matches the marker, the document is acted on as "
+                "new at every check");
         }
     } else {
+        if (document->contains("date") && !(*document)["date"].is_string()) {
+            check.usable = false;
+            check.lines.push_back(
+                "date: is not a text: the document is refused and the stored one stays");
+        }
         FieldReport report;
         if (!field(*document, r.requiredField, r.requiredKind, &report)) {
             check.usable = false;

@@ -221,23 +221,26 @@ void RemoteConfigCycle::onMarkerAnswer(const std::optional<nlohmann::json>& docu
         repeatCheck();
         return;
     }
-    // The marker holds text; a `date` of another kind counts as absent rather than as new at
-    // every check.
-    const std::optional<std::string> date = textField(*document, "date");
-    if (!date) {
+    const auto found = document->find("date");
+    if (found == document->end()) {
         track("nodate");
         repeatCheck();
         return;
     }
+    // The marker holds text, so only a text `date` can ever equal it: a date of another kind
+    // (5, true, a list, null) is new at every check, never "samedate" (a number 5 does not
+    // match a marker "5"). Its marker is its JSON text, for a reader of the file.
+    const bool textDate = found->is_string();
+    const std::string date = textDate ? found->get<std::string>() : found->dump();
     const std::filesystem::path marker = localPath(instance_.markerFile);
     if (const auto seen = readWholeFile(marker)) {
-        if (*seen == *date) {
+        if (textDate && *seen == date) {
             track("samedate");
             repeatCheck();
             return;
         }
         // A marker that cannot be rewritten only means the document counts as new again.
-        writeFileAtomically(marker, *date);
+        writeFileAtomically(marker, date);
         if (handlers_.onNewDocument) handlers_.onNewDocument(*document, body);
         return;
     }
@@ -260,7 +263,13 @@ bool RemoteConfigCycle::activated(const nlohmann::json& document) const {
 
 void RemoteConfigCycle::onCacheAnswer(const std::optional<nlohmann::json>& document,
                                       const std::string& body) {
-    if (!document || !usable(*document)) {
+    // A `date` that is not text is refused outright: compared with a stored text date it would
+    // count as changed at every check, and each change resets (and pays again) what the
+    // document grants. The stored document stays in force.
+    const bool oddDate = document && document->is_object() && document->contains("date") &&
+                         !(*document)["date"].is_string();
+    if (oddDate) logLine("remote: the " + instance_.name + " document's date is not a text");
+    if (!document || !usable(*document) || oddDate) {
         track("error_noCorrectNewFile");
         useStoredDocument();
         return;

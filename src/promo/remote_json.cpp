@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/bounded_json.h"
+
 namespace kb {
 
 void FieldReport::add(const std::string& path, const std::string& why) {
@@ -16,31 +18,6 @@ void note(FieldReport* report, const std::string& path, const std::string& why) 
 }
 
 namespace {
-
-// The deepest nesting of brackets outside strings, counted without decoding.
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 std::string kindOf(const nlohmann::json& v) {
     if (v.is_string()) return "a text";
@@ -58,20 +35,7 @@ std::string joinPath(const std::string& path, const std::string& key) {
 }  // namespace
 
 std::optional<nlohmann::json> decodeRemoteDocument(std::string_view text, std::string* why) {
-    auto refuse = [why](const std::string& reason) -> std::optional<nlohmann::json> {
-        if (why) *why = reason;
-        return std::nullopt;
-    };
-    if (text.size() > kRemoteDocumentLimit)
-        return refuse("longer than " + std::to_string(kRemoteDocumentLimit) + " bytes");
-    if (nestingDepth(text) > kRemoteDocumentDepthLimit)
-        return refuse("nested deeper than " + std::to_string(kRemoteDocumentDepthLimit) +
-                      " levels");
-    try {
-        return nlohmann::json::parse(text.begin(), text.end());
-    } catch (const std::exception& e) {
-        return refuse(std::string("not JSON (") + e.what() + ")");
-    }
+    return decodeBoundedJson(text, kRemoteDocumentLimit, kRemoteDocumentDepthLimit, why);
 }
 
 const char* kindName(JsonKind kind) {

@@ -104,8 +104,9 @@ bool FbHelper::endedSince(uint64_t session, const FbListener& listener) const {
 }
 
 bool FbHelper::acceptMe(const SocialAnswer& answer, nlohmann::json& me) {
-    me = nlohmann::json::parse(answer.text, nullptr, false);
-    // Only an answer that names the player opens the session.
+    // The network decoded the answer once, within its bounds; only an answer that names the
+    // player opens the session.
+    me = answer.document;
     if (!me.is_object() || me.contains("error") || !me.contains("id") || !me["id"].is_string() ||
         me["id"].get<std::string>().empty())
         return false;
@@ -221,33 +222,25 @@ void FbHelper::postScore(int score, FbListener listener, int attempt) {
             listener);
         return;
     }
-    // The score post needs the app's own token, a secret that is never shipped.
-    if (game_.options.tables().fbAppToken.empty()) {
-        game_.print("social: no app token, the score is not posted");
-        FbResult r;
-        r.error = true;
-        r.errorMessage = "no app token";
-        return tell(listener, r);
-    }
+    // The score goes out with the player's own access token, which the network adds as it
+    // does for every call: an app's secret never leaves a player's device.
     const uint64_t session = session_;
     network_
-        .request(
-            userId_ + "/scores", "POST",
-            {{"score", std::to_string(score)}, {"access_token", game_.options.tables().fbAppToken}},
-            [self, session, score, listener](const SocialAnswer& answer) {
-                auto h = self.lock();
-                if (!h || h->endedSince(session, listener)) return;
-                FbResult r;
-                // The service answers a stored score with a bare true, nothing else.
-                if (!answer.failed && trim(answer.text) == "true") {
-                    r.success = true;
-                    r.scorePosted = score;
-                } else {
-                    r.error = true;
-                    r.errorMessage = answer.text;
-                }
-                tell(listener, r);
-            })
+        .request(userId_ + "/scores", "POST", {{"score", std::to_string(score)}},
+                 [self, session, score, listener](const SocialAnswer& answer) {
+                     auto h = self.lock();
+                     if (!h || h->endedSince(session, listener)) return;
+                     FbResult r;
+                     // The service answers a stored score with a bare true, nothing else.
+                     if (!answer.failed && trim(answer.text) == "true") {
+                         r.success = true;
+                         r.scorePosted = score;
+                     } else {
+                         r.error = true;
+                         r.errorMessage = answer.text;
+                     }
+                     tell(listener, r);
+                 })
         .detach();
 }
 
@@ -275,7 +268,7 @@ void FbHelper::postStory(const std::string& action, const SocialParams& params, 
                  [self, session, listener](const SocialAnswer& answer) {
                      auto h = self.lock();
                      if (!h || h->endedSince(session, listener)) return;
-                     const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
+                     const nlohmann::json& doc = answer.document;
                      if (!doc.is_object() || !doc.contains("id") || !doc["id"].is_string())
                          return tell(listener, failure(answer.text));
                      FbResult r;
@@ -349,7 +342,7 @@ void FbHelper::directPost(const FbPostMessage& post, FbListener listener) {
                      [self, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me || me->endedSince(session, listener)) return;
-                         const auto doc = nlohmann::json::parse(answer.text, nullptr, false);
+                         const nlohmann::json& doc = answer.document;
                          if (!doc.is_object()) return tell(listener, failure(answer.text));
                          if (!doc.contains("id") || !doc["id"].is_string()) {
                              me->status("statuserror");
@@ -440,8 +433,8 @@ void FbHelper::getFriendScores(bool pictures, const std::string& id, FbListener 
                      [self, pictures, id, listener, session](const SocialAnswer& answer) {
                          auto me = self.lock();
                          if (!me || me->endedSince(session, listener)) return;
-                         auto doc = nlohmann::json::parse(answer.text, nullptr, false);
-                         if (doc.is_discarded()) {
+                         nlohmann::json doc = answer.document;
+                         if (answer.notJson) {
                              me->track("getScores_notfriends_" + id);
                              return tell(listener, failure(answer.text));
                          }

@@ -1,6 +1,7 @@
 #include "toolkit/analytics.h"
 
 #include "core/game.h"
+#include "platform/system_services.h"
 
 namespace kb {
 
@@ -8,7 +9,9 @@ bool trackEvent(Game& game, const std::string& action, const std::string& catego
     if (action.empty()) return false;
     const std::string name = category + "_" + action;
     if (game.services.analytics) game.services.analytics->logEvent(name);
-    game.print("event: " + name);
+    // The debug log gets the name as the event log does, so a server's text in it cannot
+    // forge a line there either.
+    game.print("event: " + escapeEventName(name));
     return true;
 }
 

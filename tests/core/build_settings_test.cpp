@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "helpers/file_permissions.h"
 #include "helpers/headless_game.h"
 #include "helpers/run_binary.h"
 #include "platform/atomic_file.h"
@@ -20,87 +19,6 @@ namespace kb {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class EnvironmentFor {
-  public:
-    explicit EnvironmentFor(const std::map<std::string, std::optional<std::string>>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-    ~EnvironmentFor() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// Every place the token may be looked for, pointed at things that cannot be read: a loop of
-// links, an entry below the loop, a directory without permissions, a directory as the file.
-// Each means "no token", and the settings still load.
-TEST(BuildSettings, TokenThatCannotBeReadMeansNoToken) {
-    test::TempDir dir;
-    const fs::path loop = dir.path() / "loop";
-    fs::create_symlink(loop, loop);
-    const fs::path locked = dir.path() / "locked";
-    fs::create_directories(locked / "kellaby");
-    writeFileAtomically(locked / "kellaby" / "fb-app-token", "secret");
-    fs::create_directories(dir.path() / "home" / ".config" / "kellaby" / "fb-app-token");
-    ::chmod(locked.c_str(), 0);
-
-    struct Case {
-        const char* what;
-        std::map<std::string, std::optional<std::string>> env;
-    };
-    const std::vector<Case> cases = {
-        {"HOME is a loop", {{"HOME", loop.string()}}},
-        {"XDG_CONFIG_HOME is a loop", {{"XDG_CONFIG_HOME", loop.string()}}},
-        {"the token file is a loop", {{"KELLABY_FB_APP_TOKEN_FILE", loop.string()}}},
-        {"the token file lies below a loop",
-         {{"KELLABY_FB_APP_TOKEN_FILE", (loop / "kellaby" / "fb-app-token").string()}}},
-        {"XDG_CONFIG_HOME cannot be entered", {{"XDG_CONFIG_HOME", locked.string()}}},
-        {"HOME cannot be entered", {{"HOME", locked.string()}}},
-        {"the token file is a directory", {{"HOME", (dir.path() / "home").string()}}},
-    };
-    test::FileModesApply modes;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto env = c.env;
-        for (const char* name :
-             {"KELLABY_FB_APP_TOKEN", "KELLABY_FB_APP_TOKEN_FILE", "XDG_CONFIG_HOME", "HOME"})
-            env.try_emplace(name, std::nullopt);
-        EnvironmentFor scoped(env);
-        std::string error;
-        std::optional<BuildSettings> s;
-        EXPECT_NO_THROW(s = loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt, error));
-        ASSERT_TRUE(s) << error;
-        EXPECT_EQ(s->fbAppToken, "");
-        EXPECT_EQ(s->get("storeScrambleKey"), std::string(kDefaultScrambleKey));
-    }
-}
-
-TEST(BuildSettings, ReadableTokenFileGivesTheTrimmedToken) {
-    test::TempDir dir;
-    writeFileAtomically(dir.path() / "token", "  abc|123\n");
-    EnvironmentFor env({{"KELLABY_FB_APP_TOKEN", std::nullopt},
-                        {"KELLABY_FB_APP_TOKEN_FILE", (dir.path() / "token").string()}});
-    std::string error;
-    const auto s = loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt, error);
-    ASSERT_TRUE(s) << error;
-    EXPECT_EQ(s->fbAppToken, "abc|123");
-}
 
 // The shipped file and the store agree on the scrambling key, so a player's store reads back
 // whether or not the shipped file could be read.

@@ -1,9 +1,8 @@
-// A whole session with recognisable secrets (the app token, the player's access token, the
-// device's push token): log-in, score, story and message posts, an invite dialog, push
-// registration and the harness's outputs. Afterwards every log line, event, opened link,
-// harness output and every file under the documents and temporary directories is searched:
-// the access token may be in the session file "fb-session" and nowhere else; the other two
-// nowhere at all.
+// A whole session with recognisable secrets (the player's access token, the device's push
+// token): log-in, score, story and message posts, an invite dialog, push registration and the
+// harness's outputs. Afterwards every log line, event, opened link, harness output and every
+// file under the documents and temporary directories is searched: the access token may be in
+// the session file "fb-session" and nowhere else; the push token nowhere at all.
 
 #include <chrono>
 #include <filesystem>
@@ -28,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAppToken = "APPTOKEN-SECRET-91b2c3d4";
 constexpr const char* kAccessToken = "ACCESSTOKEN-SECRET-5e6f7a8b";
 constexpr const char* kDeviceToken = "DEVICETOKEN-SECRET-0c1d2e3f";
 
@@ -94,7 +92,6 @@ TEST(Secrets, AWholeSessionKeepsEveryTokenOutOfLogsEventsOutputsAndFiles) {
     o.start = false;  // a test build: its debug log is the most talkative
     test::HeadlessGame g(o);
     Game& game = g.game();
-    game.settings.fbAppToken = kAppToken;
     game.settings.values["pushHost"] = base;
     game.services.http = createCurlHttpClient(HttpClientConfig{2000, 5000, host.cert.cert});
     game.services.analytics = createFileAnalytics((game.paths.documents / "events.log").string());
@@ -140,7 +137,6 @@ TEST(Secrets, AWholeSessionKeepsEveryTokenOutOfLogsEventsOutputsAndFiles) {
 
     bool sessionHoldsToken = false;
     for (const Haystack& h : hay) {
-        EXPECT_EQ(h.text.find(kAppToken), std::string::npos) << "app token in " << h.where;
         EXPECT_EQ(h.text.find(kDeviceToken), std::string::npos) << "device token in " << h.where;
         const bool isSession = h.where == (game.paths.documents / "fb-session").string();
         if (isSession) {

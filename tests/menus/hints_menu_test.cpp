@@ -10,7 +10,10 @@
 #include "menus/menu_test_support.h"
 #include "menus/settings_menu.h"
 #include "menus/video_request.h"
+#include "platform/system_services.h"
 #include "play/top_bar.h"
+#include "promo/online_bonus.h"
+#include "storage/log_capture.h"
 #include "storage/player_store.h"
 #include "toolkit/plates.h"
 
@@ -419,6 +422,61 @@ TEST_F(HintsMenuTest, OnlineValuesChangeListAmountColourLabelAndLink) {
     EXPECT_EQ(game.services.urls->opened.back(), "https://example.org/one");
     g.wait(1100);
     EXPECT_EQ(reveals(), before + 4 + 3);
+}
+
+// A link refused by the scheme filter when the document was read opens nothing and pays
+// nothing (it once fell back to the game's own link and paid); an allowed one pays before it
+// opens, so an opener that fails still pays.
+TEST_F(HintsMenuTest, ARefusedBonusLinkOpensNothingAndPaysNothing) {
+    struct Case {
+        std::string link;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-x", false},
+        {"smb://host/share", false},
+        {"  https://example.org/a", false},
+        {"https://example.org/\nb", false},
+        {"https://example.org/ok", true},
+        {"HTTP://example.org/upper", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const nlohmann::json document = {{"bonusActions", {"url1"}},
+                                         {"bonusActionsLinks_en", {{"url1", c.link}}}};
+        const OnlineBonus online = decodeOnlineBonus(document).bonus;
+        game.features.onlineBonus = [online](Game&) { return std::optional<OnlineBonus>(online); };
+        game.db->lock("bonus_url1");
+        game.services.urls->opened.clear();
+        const int64_t before = reveals();
+        testing::LogCapture log;
+        actions->getBonusHints("url1", "hintmenu", {});
+        g.wait(1100);
+        EXPECT_EQ(game.services.urls->opened,
+                  c.allowed ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+        EXPECT_EQ(reveals(), before + (c.allowed ? actions->amount("url1") : 0));
+        EXPECT_EQ(game.db->isUnlocked("bonus_url1"), c.allowed);
+        EXPECT_EQ(log.contains("nothing is opened or paid"), !c.allowed);
+    }
+}
+
+TEST_F(HintsMenuTest, AnAllowedBonusLinkWhoseOpenerFailsStillPays) {
+    struct FailingOpener : UrlOpener {
+        bool openWebLink(const std::string&) override { return false; }
+    };
+    game.services.urls = std::make_unique<FailingOpener>();
+    const nlohmann::json document = {{"bonusActions", {"url1"}},
+                                     {"bonusActionsLinks_en", {{"url1", "https://example.org/x"}}}};
+    const OnlineBonus online = decodeOnlineBonus(document).bonus;
+    game.features.onlineBonus = [online](Game&) { return std::optional<OnlineBonus>(online); };
+    const int64_t before = reveals();
+    actions->getBonusHints("url1", "hintmenu", {});
+    g.wait(1100);
+    EXPECT_TRUE(game.services.urls->opened.empty());
+    EXPECT_EQ(reveals(), before + actions->amount("url1"));
+    EXPECT_TRUE(game.db->isUnlocked("bonus_url1"));
 }
 
 TEST_F(HintsMenuTest, PlaceholdersAreFilledOnlyForTheirOwnAction) {

@@ -139,6 +139,27 @@ TEST_F(PromoScreenTest, TappingThePictureWhileLockedFollowsTheLinkAndCloses) {
     hg.wait(3000);
 }
 
+TEST_F(PromoScreenTest, AStyleOrIdWithANewlineOrTabForgesNoRecordInTheEventLog) {
+    const auto log = hg.documents() / "events.log";
+    game().services.analytics = createFileAnalytics(log.string());
+    const std::string id = "summer\npush_succesfulRegistration\tforged";
+    auto show = promoShowFor(
+        game(),
+        {{"style", "big\nfb_login_success_mainmenu"}, {"link_en", "https://example.test/promo"}},
+        id, file);
+    ASSERT_TRUE(show);
+    showPromotion(game(), *show);
+    hg.wait(600);
+    tapNode(part("image"));
+    const std::string written = readWholeFile(log).value_or("");
+    for (const char* forged : {"\nfb_login_success_mainmenu\n", "\npush_succesfulRegistration"})
+        EXPECT_EQ(("\n" + written).find(forged), std::string::npos) << written;
+    EXPECT_EQ(written.find('\t'), std::string::npos) << written;
+    EXPECT_NE(written.find("promo_promo_link_id_summer%0Apush_succesfulRegistration%09forged\n"),
+              std::string::npos)
+        << written;
+}
+
 TEST_F(PromoScreenTest, TheRewardIsPaidTwoSecondsAfterTheTap) {
     const long before = reveals();
     showPromotion(game(), showFor({{"coins", 3}, {"style", "big"}}));

@@ -29,7 +29,10 @@ struct Heard {
 RemoteHandlers recordInto(Heard& heard) {
     RemoteHandlers h;
     h.onNewDocument = [&heard](const nlohmann::json& d, const std::string&) {
-        heard.newDates.push_back(d.value("date", ""));
+        const auto date = d.find("date");
+        heard.newDates.push_back(date == d.end()     ? ""
+                                 : date->is_string() ? date->get<std::string>()
+                                                     : date->dump());
     };
     h.onRepeatCheck = [&heard] { ++heard.repeats; };
     h.onAccept = [&heard](const nlohmann::json& d, const nlohmann::json* previous) {
@@ -75,7 +78,7 @@ struct MarkerCase {
     std::optional<std::string> markerAfter;
 };
 
-TEST_F(RemoteCycleTest, MarkerVariantActsOnlyOnANewTextDateAndRepeatsOtherwise) {
+TEST_F(RemoteCycleTest, MarkerVariantRepeatsOnlyOnTheSameTextDateAndActsOtherwise) {
     auto doc = [](const std::string& json) { return RemoteAnswer{200, json, "text/plain"}; };
     RemoteAnswer truncated = doc(R"({"date":"d2","promopairs":{"g17":"summer"}})");
     truncated.truncated = true;
@@ -96,13 +99,38 @@ TEST_F(RemoteCycleTest, MarkerVariantActsOnlyOnANewTextDateAndRepeatsOtherwise) 
          "d1"},
         {"same date", "d1", doc(R"({"date":"d1"})"), {"online", "samedate"}, {}, 1, "d1"},
         {"new date", "d1", doc(R"({"date":"d2"})"), {"online"}, {"d2"}, 0, "d2"},
-        {"date as a number counts as no date",
-         "d1",
+        // Only a text date can equal the marker's text: any other kind is new at every check.
+        {"date as a number", "d1", doc(R"({"date":5})"), {"online"}, {"5"}, 0, "5"},
+        {"date as a number against its own text",
+         "5",
          doc(R"({"date":5})"),
-         {"online", "nodate"},
+         {"online"},
+         {"5"},
+         0,
+         "5"},
+        {"date as true", "true", doc(R"({"date":true})"), {"online"}, {"true"}, 0, "true"},
+        {"date as a list",
+         R"(["d1"])",
+         doc(R"({"date":["d1"]})"),
+         {"online"},
+         {R"(["d1"])"},
+         0,
+         R"(["d1"])"},
+        {"date as an object",
+         "d1",
+         doc(R"({"date":{"d":1}})"),
+         {"online"},
+         {R"({"d":1})"},
+         0,
+         R"({"d":1})"},
+        {"date as null", "null", doc(R"({"date":null})"), {"online"}, {"null"}, 0, "null"},
+        {"date as a number at the first launch only remembers",
+         std::nullopt,
+         doc(R"({"date":5})"),
+         {"online"},
          {},
-         1,
-         "d1"},
+         0,
+         "first"},
         {"no date", "d1", doc(R"({"promopairs":{}})"), {"online", "nodate"}, {}, 1, "d1"},
         {"HTML error page", "d1", errorPage(), {"online", "nocorrectnewfile"}, {}, 1, "d1"},
         {"JSON that is no object",
@@ -388,13 +416,43 @@ TEST_F(RemoteCycleTest, CacheVariantAcceptsChangedDocumentsAndFallsBackToTheStor
          true,
          freshDump,
          fresh},
-        {"dates of another kind still compare",
+        // A date that is not text is refused, so what the stored document granted is never
+        // reset and paid again.
+        {"date as a number is refused",
+         stored,
+         doc(R"({"date":5,"bonusActions":["sms"]})"),
+         {"onlinefile", "error_noCorrectNewFile", "offlinefile"},
+         false,
+         storedDump,
+         stored},
+        {"date as null is refused",
+         stored,
+         doc(R"({"date":null,"bonusActions":["sms"]})"),
+         {"onlinefile", "error_noCorrectNewFile", "offlinefile"},
+         false,
+         storedDump,
+         stored},
+        {"date as a list is refused",
+         stored,
+         doc(R"({"date":["d2"],"bonusActions":["sms"]})"),
+         {"onlinefile", "error_noCorrectNewFile", "offlinefile"},
+         false,
+         storedDump,
+         stored},
+        {"date as true without a stored document is refused",
+         std::nullopt,
+         doc(R"({"date":true,"bonusActions":["sms"]})"),
+         {"onlinefile", "error_noCorrectNewFile", "offlinefile"},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a stored document with a number date stays in force",
          R"({"date":1,"bonusActions":["rate"]})",
-         doc(R"({"date":2,"bonusActions":["sms"]})"),
-         {"onlinefile", "notSameValueInFiles"},
-         true,
-         R"({"bonusActions":["sms"],"date":2})",
-         R"({"date":2,"bonusActions":["sms"]})"},
+         doc(R"({"date":1,"bonusActions":["sms"]})"),
+         {"onlinefile", "error_noCorrectNewFile", "offlinefile"},
+         false,
+         R"({"bonusActions":["rate"],"date":1})",
+         R"({"date":1,"bonusActions":["rate"]})"},
         {"stored file does not decode",
          "{broken",
          doc(fresh),

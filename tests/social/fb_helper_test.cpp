@@ -158,7 +158,6 @@ TEST_F(FbHelperTest, AnInviteThatCannotReachTheNetworkSaysSo) {
 }
 
 TEST_F(FbHelperTest, PostingWhileLoggedOutLogsInFirstAndPostsOnce) {
-    game.options.startUpTables().fbAppToken = "APP|SECRET";
     std::optional<FbResult> posted;
     fb->postMessage({"bonuscoinsstatus", "hello", "caption", "https://example.test", false},
                     [&](const FbResult& r) { posted = r; });
@@ -183,16 +182,16 @@ TEST_F(FbHelperTest, PostingWhileLoggedOutLogsInFirstAndPostsOnce) {
     EXPECT_TRUE(score->error);
     EXPECT_FALSE(score->success);
     EXPECT_TRUE(story->success);
-    EXPECT_EQ(social.requests[2].params[1].second, "***") << "the app token is never recorded";
+    EXPECT_EQ(social.requests[2].params, (SocialParams{{"score", "5"}}))
+        << "the score brings no token of its own: the network adds the player's";
 }
 
-TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrueAndNeedsTheAppToken) {
+TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrue) {
     logIn();
     struct Case {
         std::string answer;
         bool success;
     };
-    game.options.startUpTables().fbAppToken = "APP|SECRET";
     for (const Case& c : {Case{"true", true}, Case{" true\n", true}, Case{"false", false},
                           Case{R"({"success":true})", false}, Case{"<html>Error</html>", false}}) {
         social.answer("10001/scores", c.answer);
@@ -206,13 +205,6 @@ TEST_F(FbHelperTest, AScorePostSucceedsOnlyForABareTrueAndNeedsTheAppToken) {
             EXPECT_EQ(r->scorePosted, 3);
         }
     }
-    const auto before = social.requests.size();
-    game.options.startUpTables().fbAppToken.clear();
-    std::optional<FbResult> r;
-    fb->postScore(3, [&](const FbResult& x) { r = x; });
-    ASSERT_TRUE(r);
-    EXPECT_TRUE(r->error);
-    EXPECT_EQ(social.requests.size(), before) << "no score post without the app token";
 }
 
 TEST_F(FbHelperTest, AnInviteCountsOnlyWithARequestIdAndNoErrorCode) {

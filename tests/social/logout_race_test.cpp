@@ -105,7 +105,6 @@ class LogoutRaceTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(graph.start());
         Game& game = g.game();
-        game.settings.fbAppToken = "APP-TOKEN";
         game.settings.values["fbAppId"] = "777";
         http = std::make_shared<NotingHttp>(createCurlHttpClient());
         game.services.http = http;

@@ -144,9 +144,7 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
                              file("events.tsv") + "'";
     const fs::path log = dir.path() / "log.txt";
     const int status = runPaced("kellaby-dev", args, s.str(), log,
-                                "env KELLABY_FB_APP_TOKEN=APP-TOKEN-session "
-                                "KELLABY_SETTING_socialGraphBase=" +
-                                    pictures.url(""));
+                                "env KELLABY_SETTING_socialGraphBase=" + pictures.url(""));
     ASSERT_EQ(status, 0) << readWholeFile(log).value_or("");
     const std::string requests = readWholeFile(file("requests.tsv")).value_or("");
     const std::string events = readWholeFile(file("events.tsv")).value_or("");
@@ -160,14 +158,15 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
 
     // Each solved word posts its score (the position after it) and its story.
     for (int n = 1; n <= 15; ++n) {
-        EXPECT_EQ(countLines(requests, "POST 10001/scores score=" + std::to_string(n + 1) + "&"),
+        EXPECT_EQ(countLinesEnding(requests, "\tPOST 10001/scores score=" + std::to_string(n + 1)),
                   1u)
             << n << "\n"
             << requests;
         EXPECT_EQ(countLinesEnding(requests, "o%3Dquestion%26i%3D" + std::to_string(n)), 1u) << n;
     }
     EXPECT_EQ(countLines(requests, "POST 10001/mirrowix:solve "), 15u) << requests;
-    EXPECT_EQ(countLines(requests, "access_token=%2A%2A%2A"), 15u) << "the app token is masked";
+    EXPECT_EQ(countLines(requests, "access_token"), 0u)
+        << "no call brings a token of its own: the network adds the player's";
 
     // One post, one reward.
     EXPECT_EQ(countLines(requests, "POST me/feed "), 1u) << requests;

@@ -1,6 +1,7 @@
-// A whole social session of the game with recognisable tokens, and a search for them in every
-// place the game writes: the player's access token may be kept only in its session file, the
-// app's token nowhere at all.
+// A whole social session of the game with a recognisable access token, and a search for it in
+// every place the game writes: the player's access token may be kept only in its session file,
+// and every call, the score post included, carries it. An app token offered to the game goes
+// nowhere at all.
 
 #include <algorithm>
 #include <chrono>
@@ -75,7 +76,7 @@ struct SessionGraph {
         s.Post("/device/login_status", [json](const httplib::Request&, httplib::Response& res) {
             json(res, std::string(R"({"access_token":")") + kAccessToken + R"("})");
         });
-        // Every player call must carry the player's token, the score post the app's.
+        // Every call must carry the player's token, the score post too.
         auto authorised = [this](const httplib::Request& req, httplib::Response& res,
                                  const char* want) {
             if (req.get_param_value("access_token") == want) {
@@ -91,7 +92,7 @@ struct SessionGraph {
             if (authorised(req, res, kAccessToken)) json(res, R"({"id":"42","name":"Ada"})");
         });
         s.Post("/42/scores", [=](const httplib::Request& req, httplib::Response& res) {
-            if (authorised(req, res, kAppToken)) res.set_content("true", "text/plain");
+            if (authorised(req, res, kAccessToken)) res.set_content("true", "text/plain");
         });
         s.Post(R"(/42/mirrowix:(\w+))", [=](const httplib::Request& req, httplib::Response& res) {
             if (authorised(req, res, kAccessToken)) json(res, R"({"id":"story-1"})");
@@ -114,7 +115,6 @@ class TokenLeakTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(graph.start());
         Game& game = g.game();
-        game.settings.fbAppToken = kAppToken;
         game.settings.values["fbAppId"] = "777";
         // The release build's own event log, in the documents directory.
         game.services.analytics =
@@ -198,36 +198,26 @@ TEST_F(TokenLeakTest, TheAccessTokenStaysInTheSessionFileAndTheAppTokenNowhere) 
     answerDialog("request=991&to%5B0%5D=5");
     ASSERT_TRUE(waitFor([&] { return invite.has_value(); }));
     EXPECT_TRUE(invite->success) << invite->errorMessage;
-    // A failing call, whose answer text goes to the log and the listener.
-    std::optional<FbResult> refused;
-    game.options.startUpTables().fbAppToken = "";
-    fb->postScore(6, [&](const FbResult& r) { refused = r; });
-    EXPECT_TRUE(refused && refused->error) << "no app token, no score post";
 
     // Every place the session wrote to.
     const auto docs = game.paths.documents, tmp = game.paths.temporary;
     EXPECT_EQ(filesHolding(docs, kAccessToken), std::vector<std::string>{"fb-session"});
     EXPECT_TRUE(filesHolding(tmp, kAccessToken).empty());
-    EXPECT_TRUE(filesHolding(docs, kAppToken).empty());
-    EXPECT_TRUE(filesHolding(tmp, kAppToken).empty());
     EXPECT_TRUE(fs::exists(docs / "events.log"));
     for (const auto& line : logs.lines()) {
         EXPECT_EQ(line.find(kAccessToken), std::string::npos) << line;
-        EXPECT_EQ(line.find(kAppToken), std::string::npos) << line;
     }
     for (const auto& event : game.services.analytics->events) {
         EXPECT_EQ(event.find(kAccessToken), std::string::npos) << event;
-        EXPECT_EQ(event.find(kAppToken), std::string::npos) << event;
     }
     for (const auto& url : game.services.urls->opened) {
         EXPECT_EQ(url.find(kAccessToken), std::string::npos) << url;
-        EXPECT_EQ(url.find(kAppToken), std::string::npos) << url;
     }
     std::ostringstream screen;
     dumpTree(game.stage().root(), screen);
     EXPECT_EQ(screen.str().find(kAccessToken), std::string::npos);
 
-    // The session really ran: each call reached the service with its token.
+    // The session really ran: each call reached the service with the player's token.
     std::lock_guard<std::mutex> lock(graph.mutex);
     for (const std::string call : {"GET /me", "POST /42/scores", "POST /42/mirrowix:solve",
                                    "POST /me/feed", "GET /777/scores"})
@@ -235,56 +225,49 @@ TEST_F(TokenLeakTest, TheAccessTokenStaysInTheSessionFileAndTheAppTokenNowhere) 
 }
 
 // The whole game (the development binary, whose debug lines go to its output too, headless on
-// the scripted network), with the app token from the environment: it reaches the score post and no
-// file, mirror or output. A token offered any other way (the settings file, a setting variable) is
-// not a token at all: the score post is skipped and the rest of the session goes on.
-TEST(TokenLeak, TheAppTokenComesOnlyFromItsSecretPlaceAndIsWrittenNowhere) {
+// the scripted network) with an app token offered every way earlier versions read one (the
+// environment, a token file, the settings file, a setting variable): the score is posted with
+// no token of its own, so the network sends the player's, and the app token reaches no request,
+// file, mirror or output.
+TEST(TokenLeak, AnAppTokenOfferedAnyWayIsNeverSentOrWritten) {
     const Catalogue catalogue = test::shippedCatalogue("en");
-    struct Case {
-        std::string name;
-        bool fromEnvironment;
-    };
-    for (const Case& c : {Case{"from the environment", true}, Case{"from the settings", false}}) {
-        SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const fs::path data = dir.path() / "data", events = dir.path() / "events.tsv",
-                       requests = dir.path() / "requests.tsv", urls = dir.path() / "urls.txt",
-                       tree = dir.path() / "tree.txt", config = dir.path() / "config",
-                       settings = dir.path() / "settings.json";
-        fs::create_directories(config);
-        { std::ofstream(settings) << R"({"fbAppToken": ")" << kAppToken << R"("})"; }
-        std::string env =
-            "env -u KELLABY_FB_APP_TOKEN -u KELLABY_FB_APP_TOKEN_FILE XDG_CONFIG_HOME='" +
-            config.string() + "'";
-        env += c.fromEnvironment ? std::string(" KELLABY_FB_APP_TOKEN=") + kAppToken
-                                 : std::string(" KELLABY_SETTING_fbAppToken=") + kAppToken;
-        const std::string args =
-            "--headless --script - --data-dir '" + data.string() + "' --events-out '" +
-            events.string() + "' --requests-out '" + requests.string() + "' --urls-out '" +
-            urls.string() + "'" +
-            (c.fromEnvironment ? "" : " --settings '" + settings.string() + "'");
-        std::string script =
-            std::string("wait 1500\n") + "tap 160 176" + "\nwait 100\nsocial grant\nwait 500\n";
-        // Logged in, the menu has one button less and its play button stands lower.
-        std::string play = test::playScript(catalogue, "en", 1, tree.string());
-        play.replace(play.find(test::kTapPlay), std::string(test::kTapPlay).size(), "tap 160 150");
-        script += play;
-        script += "quit\n";
-        const auto run = test::runBinary("kellaby-dev", args, script, dir.path(), env);
-        ASSERT_EQ(run.status, 0) << run.output;
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data", events = dir.path() / "events.tsv",
+                   requests = dir.path() / "requests.tsv", urls = dir.path() / "urls.txt",
+                   tree = dir.path() / "tree.txt", config = dir.path() / "config",
+                   settings = dir.path() / "settings.json", tokenFile = dir.path() / "token";
+    fs::create_directories(config / "kellaby");
+    { std::ofstream(settings) << R"({"fbAppToken": ")" << kAppToken << R"("})"; }
+    { std::ofstream(tokenFile) << kAppToken; }
+    { std::ofstream(config / "kellaby" / "fb-app-token") << kAppToken; }
+    const std::string env = "env XDG_CONFIG_HOME='" + config.string() +
+                            "' KELLABY_FB_APP_TOKEN=" + kAppToken + " KELLABY_FB_APP_TOKEN_FILE='" +
+                            tokenFile.string() + "' KELLABY_SETTING_fbAppToken=" + kAppToken;
+    const std::string args = "--headless --script - --data-dir '" + data.string() +
+                             "' --events-out '" + events.string() + "' --requests-out '" +
+                             requests.string() + "' --urls-out '" + urls.string() +
+                             "' --settings '" + settings.string() + "'";
+    std::string script =
+        std::string("wait 1500\n") + "tap 160 176" + "\nwait 100\nsocial grant\nwait 500\n";
+    // Logged in, the menu has one button less and its play button stands lower.
+    std::string play = test::playScript(catalogue, "en", 1, tree.string());
+    play.replace(play.find(test::kTapPlay), std::string(test::kTapPlay).size(), "tap 160 150");
+    script += play;
+    script += "quit\n";
+    const auto run = test::runBinary("kellaby-dev", args, script, dir.path(), env);
+    ASSERT_EQ(run.status, 0) << run.output;
 
-        const std::string posts = readWholeFile(requests).value_or("");
-        EXPECT_NE(posts.find("POST 10001/mirrowix:solve"), std::string::npos) << posts;
-        const bool scorePosted = posts.find("POST 10001/scores score=") != std::string::npos;
-        if (scorePosted) {
-            EXPECT_NE(posts.find("&access_token=%2A%2A%2A"), std::string::npos) << posts;
-        }
-        EXPECT_EQ(scorePosted, c.fromEnvironment) << posts;
-        EXPECT_EQ(run.output.find(kAppToken), std::string::npos) << run.output;
-        for (const fs::path& f : {events, requests, urls, tree})
-            EXPECT_EQ(readWholeFile(f).value_or("").find(kAppToken), std::string::npos) << f;
-        EXPECT_TRUE(filesHolding(data, kAppToken).empty());
-    }
+    const std::string posts = readWholeFile(requests).value_or("");
+    EXPECT_NE(posts.find("POST 10001/mirrowix:solve"), std::string::npos) << posts;
+    const auto score = posts.find("POST 10001/scores score=");
+    ASSERT_NE(score, std::string::npos) << "the score is posted without an app token: " << posts;
+    const std::string scoreLine = posts.substr(score, posts.find('\n', score) - score);
+    EXPECT_EQ(scoreLine.find("access_token"), std::string::npos)
+        << "the score post carries no token of its own: " << scoreLine;
+    EXPECT_EQ(run.output.find(kAppToken), std::string::npos) << run.output;
+    for (const fs::path& f : {events, requests, urls, tree})
+        EXPECT_EQ(readWholeFile(f).value_or("").find(kAppToken), std::string::npos) << f;
+    EXPECT_TRUE(filesHolding(data, kAppToken).empty());
 }
 
 }  // namespace
