@@ -348,9 +348,6 @@ TEST(Resources, MissingFilesAndFontsFailSoft) {
     (void)bad;
 }
 
-}  // namespace
-}  // namespace kb
-
 // A picture that is not there yet may still come (the browser page fetches most pictures after
 // the start): it loads once it is there. One that is there but broken stays a miss.
 TEST(Resources, APictureThatArrivesLaterLoadsAndABrokenOneStaysAMiss) {
@@ -376,3 +373,6 @@ TEST(Resources, APictureThatArrivesLaterLoadsAndABrokenOneStaysAMiss) {
     EXPECT_FALSE(res.image(broken.string())) << "a broken file is remembered, not read again";
     EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
 }
+
+}  // namespace
+}  // namespace kb

@@ -415,9 +415,16 @@ async function main() {
       await page.send('Page.addScriptToEvaluateOnNewDocument', {
         source: `window.kellabySettings = { contentHost: ${JSON.stringify(host.base)} };`,
       });
-      await page.send('Page.navigate', { url: server.url + 'index.html' });
-      await waitFor('the game to start', () => page.evaluate('!!(window.Module && Module.kellabyGame)'), 120000);
-      await waitNode('promo', 90000);
+      // The first document a game sees is only remembered; the promotion shows at a later
+      // start that finds it (the game looks at most every 5 s), so the page is opened until it
+      // does.
+      let shown = false;
+      for (let visit = 1; visit <= 4 && !shown; visit++) {
+        await page.send('Page.navigate', { url: server.url + 'index.html' });
+        await waitFor('the game to start', () => page.evaluate('!!(window.Module && Module.kellabyGame)'), 120000);
+        shown = await waitNode('promo', 15000).then(() => true, () => false);
+      }
+      if (!shown) throw new Error('no promotion after four visits');
       await sleep(1000);
       await screenshot('8-promotion.png');
     });
