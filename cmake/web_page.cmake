@@ -9,15 +9,19 @@ set(KELLABY_WEB_OPT "-Oz" CACHE STRING "Optimisation of the page's code (-Oz, -O
 set(CMAKE_CXX_FLAGS_RELEASE "${KELLABY_WEB_OPT} -DNDEBUG")
 target_compile_definitions(kb_frame PUBLIC KELLABY_ASSETS_DIR="/assets")
 
-# The first download: what the main menu draws and the question screen is built from (the
-# texts, the catalogue, the fonts, the interface pictures, the spinner), the stand-in photos
-# and the sound effects (a tenth of a second at 10 Mbit/s; a sound that is not there when it
-# should play would stay silent for the whole visit). The puzzles' photos, the other screens'
-# pictures and the launch image (the page shows its own loading bar instead) come later, one
-# file each.
+# The first download: what the main menu draws and the first question screen is built from
+# (the texts, the catalogue, the fonts, their interface pictures, the spinner) and the stand-in
+# photos. The puzzles' photos, the sounds, the other screens' pictures and the launch image (the
+# page shows its own loading bar instead) come later, one file each, the interface's first.
 set(KELLABY_WEB_FIRST_GLOBS
     build-settings.json content/*.json content/en/*.jpg fonts/*.woff fonts/fonts.json
-    texts/*.json images/*.png q_options/*.png sound/*.mp3 sound.mp3)
+    texts/*.json q_options/*.png
+    # the main menu and the top bar
+    images/bar_*.png images/bgr.png images/btn_*.png images/icon_back.png images/icon_shop.png
+    images/mm_b_*.png images/rank_*.png
+    # the question screen
+    images/hint_bomb.png images/hint_reveal.png images/hintshare_*.png images/qq_photoframe.png
+    images/tile_*.png images/tutorial_*.png)
 set(KELLABY_WEB_FIRST_ARGS "")
 set(KELLABY_WEB_FIRST_LIST ${CMAKE_BINARY_DIR}/web-first-download.txt)
 set(first_text "")

@@ -42,7 +42,10 @@ const filesDir = path.join(pageDir, 'files');
 mkdirSync(filesDir, { recursive: true });
 const listed = [];
 const keep = new Set();
-for (const rel of walk(assetDir).sort()) {
+// The interface's files before the puzzles' photos: a screen built before its pictures are in
+// would lack them.
+const laterOrder = (f) => (f.startsWith('content/') ? 1 : 0);
+for (const rel of walk(assetDir).sort((a, b) => laterOrder(a) - laterOrder(b) || (a < b ? -1 : 1))) {
   if (notShipped(rel) || first.has(rel)) continue;
   const bytes = readFileSync(path.join(assetDir, rel));
   const name = hashOf(bytes).slice(0, 20) + path.extname(rel).toLowerCase();

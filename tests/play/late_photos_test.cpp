@@ -67,8 +67,11 @@ TEST_F(LatePhotosTest, APhotoOnItsWayShowsAnEmptyFrameThenThePhotoOrTheStockOne)
     EXPECT_EQ(photo(1), std::make_pair(std::string("photoimage"), own1));
     EXPECT_EQ(photo(2), std::make_pair(std::string("photoimage"), fallbackPhotoPath(2)));
     // The photo went where the waiting one was: under the credit panel, which is last.
-    for (auto& c : screen().children())
-        if (c->name == "photo1") EXPECT_EQ(c->children().back()->name, "creditpanel");
+    for (auto& c : screen().children()) {
+        if (c->name == "photo1") {
+            EXPECT_EQ(c->children().back()->name, "creditpanel");
+        }
+    }
 
     // Settled frames look no more: a later change of mind shows nothing new.
     late_->states[own2] = LateAssets::State::here;
