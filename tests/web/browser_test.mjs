@@ -237,7 +237,9 @@ async function main() {
       return { current: r ? await r.text() : '', builds: names.filter((n) => n.startsWith('kellaby-code-')),
                files: files.length };
     })()`);
-  const laterFiles = JSON.parse(readFileSync(path.join(pageDir, 'files.json'), 'utf8')).files.length;
+  // Files of the same content share one address, and one entry in the worker's cache.
+  const laterFiles = new Set(JSON.parse(readFileSync(path.join(pageDir, 'files.json'), 'utf8'))
+    .files.map((e) => e[1])).size;
 
   let solvedState;
   let restartedState;
