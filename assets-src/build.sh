@@ -51,4 +51,12 @@ npm_inputs ui
 ./ui/build.sh
 ./sound/build.sh
 ./fonts/build.sh
+
+# The web page's icons (its manifest's): the launch image's square middle, the name over the
+# two photos and the answer tiles.
+mkdir -p ../web/icons
+for size in 192 512; do
+  convert ../assets/Default-568h@2x.png -crop 640x640+0+330 +repage -resize "${size}x${size}" \
+    -strip -define png:exclude-chunks=date,time "PNG32:../web/icons/icon-${size}.png"
+done
 echo "assets: done"

@@ -15,6 +15,7 @@
 #include "platform/alerts.h"
 #include "platform/composers.h"
 #include "platform/http_client.h"
+#include "platform/late_assets.h"
 #include "platform/notifications.h"
 #include "platform/social_network.h"
 #include "platform/system_services.h"
@@ -43,6 +44,8 @@ struct Services {
     // Local notifications and push messages; polled once a frame by step(). The notification
     // module creates a file-backed one in the documents directory when the driver gave none.
     std::shared_ptr<NotificationService> notifications;
+    // Assets fetched after the start (the browser page); none: every asset is on the disk.
+    std::shared_ptr<LateAssets> lateAssets;
     DeviceSwitches switches;
 };
 

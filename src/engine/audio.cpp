@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <filesystem>
 #include <map>
 
 #include "platform/log.h"
@@ -65,15 +66,22 @@ class MixerAudio : public Audio {
             if (c) mix_.freeChunk(c);
         if (open_) mix_.closeAudio();
     }
+    bool mayArrive(const std::string& path) const override {
+        std::error_code ec;
+        return !std::filesystem::exists(fullPath(path), ec);
+    }
     bool load(const std::string& path) override {
         openDevice();
         auto it = chunks_.find(path);
         if (it != chunks_.end()) return it->second != nullptr;
         Mix_Chunk* c = nullptr;
         if (open_) {
-            std::string full = !path.empty() && path[0] == '/' ? path : assetDir_ + "/" + path;
+            const std::string full = fullPath(path);
             c = mix_.loadWavRw(SDL_RWFromFile(full.c_str(), "rb"), 1);
             if (!c) logLine("audio: cannot load \"" + path + "\": " + SDL_GetError());
+            // A file that is not there yet may still come (the browser page fetches the
+            // sounds after the start): only a broken one is remembered as such.
+            if (!c && mayArrive(path)) return false;
         }
         chunks_[path] = c;
         return c != nullptr;
@@ -118,6 +126,9 @@ class MixerAudio : public Audio {
     double masterVolume() const override { return volume_; }
 
   private:
+    std::string fullPath(const std::string& path) const {
+        return !path.empty() && path[0] == '/' ? path : assetDir_ + "/" + path;
+    }
     MixerLibrary mix_;
     std::string assetDir_;
     bool open_ = false;

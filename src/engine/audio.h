@@ -13,7 +13,11 @@ class Audio {
   public:
     virtual ~Audio() = default;
     // Decodes and caches a sound (path relative to the asset directory); false if it cannot.
+    // A file that is not there is not remembered as failed: it may arrive later (the browser
+    // page fetches the sounds after the start).
     virtual bool load(const std::string& path) = 0;
+    // True when `path` is not there yet, so a later load may succeed.
+    virtual bool mayArrive(const std::string&) const { return false; }
     // Plays a cached or newly loaded sound now; false when it cannot be played.
     virtual bool play(const std::string& path) = 0;
     // 0..1 for every channel.

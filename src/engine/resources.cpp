@@ -191,6 +191,10 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     ++imageDecodes_;
     if (!s) {
         logLine("images: cannot load \"" + path + "\": " + SDL_GetError());
+        // A file that is not there yet may still come (the browser page fetches most assets
+        // after the start): only a file that is there and broken is remembered as such.
+        std::error_code ec;
+        if (!std::filesystem::exists(full, ec)) return result;
     } else {
         bool opaque = surfaceIsOpaque(s);
         int id = textures_.add(s, opaque);

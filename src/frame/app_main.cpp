@@ -56,12 +56,17 @@ std::shared_ptr<SocialNetwork> createSocialNetwork(Game& game) {
     s.appId = game.settings.get("fbAppId");
     s.clientToken = game.settings.get("fbClientToken");
     s.sessionFile = game.paths.documents / "fb-session";
+#ifdef __EMSCRIPTEN__
+    // The page offers no social log-in: with no host every request is refused at once, so a
+    // log-in reports that there is no connection, as it always has in the browser.
+    s.graphBase.clear();
+    s.dialogBase.clear();
+#endif
     Scheduler* clock = &game.rt.stage().scheduler();
     s.nowMs = [clock] { return clock->now(); };
     return createGraphSocialNetwork(game.services.http, *game.services.urls, std::move(s));
 }
 
-#ifndef __EMSCRIPTEN__
 // The HTTP client's limits and extra trusted certificate: the build settings
 // "httpConnectTimeoutMs", "httpTotalTimeoutMs" and "extraCaFile" (a build for tests points the
 // game at self-signed loopback hosts with short limits); a limit that is not a whole number of
@@ -79,7 +84,6 @@ HttpClientConfig httpClientConfig(const BuildSettings& settings) {
     config.extraCaFile = settings.get("extraCaFile");
     return config;
 }
-#endif
 
 // A file for --events-out and friends: complete lines, flushed at once. A line that does not
 // reach the file (a full disk, a size limit) is remembered, so the run cannot end as a success.
@@ -347,8 +351,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
                  : createWindowedAlerts([g](const AlertRequest* a) { return presentAlert(*g, a); });
     game->services.urls = headless ? createRecordingUrlOpener() : createDesktopUrlOpener();
 #ifdef __EMSCRIPTEN__
-    // The browser's page reaches no game server: networked features hear "no network".
-    game->services.http = createOfflineHttpClient();
+    // The page's requests go through the browser's fetch; the browser checks the certificates
+    // itself (an "extraCaFile" means nothing there).
+    game->services.http = createBrowserHttpClient(httpClientConfig(game->settings));
+    // Most assets reach the page after the start (web/pre.js).
+    game->services.lateAssets = createBrowserLateAssets();
 #else
     game->services.http = createCurlHttpClient(httpClientConfig(game->settings));
 #endif
@@ -411,7 +418,11 @@ int runApp(int argc, char** argv, bool releaseBuild) {
 
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.
+#ifndef __EMSCRIPTEN__
+    // The launch image hides the main menu's first frame, so its pictures can wait a frame.
+    // The page shows its own loading bar instead and its first frame is the menu itself.
     if (!headless) rt->resources().setDeferDecoding(true);
+#endif
     std::string startError;
     if (!startGame(*game, &startError, trace)) {
         // The release build's log is silent, so the reason goes out here, where a player or a

@@ -83,6 +83,9 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     // 21–22, brought forward: the launch image covers everything built after it for its first
     // 600 ms, so it can be on screen before the texts, the store and the catalogue load. It
     // must be in that first frame itself; what it covers is decoded later.
+    // The browser page shows its own loading bar until the game runs; a launch image after it
+    // would only hide the menu longer.
+#ifndef __EMSCRIPTEN__
     const bool deferring = game.res().deferDecoding();
     game.res().setDeferDecoding(false);
     showLaunchSplash(game);
@@ -92,6 +95,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
         game.rt.presentIfChanged();
         mark("launch-image");
     }
+#endif
     // 5. The settings file comes first: the language choice reads it.
     // A kill during an earlier run's save can leave a temporary file; nothing writes yet.
     removeStaleTemporaryFiles(game.paths.documents);

@@ -10,6 +10,7 @@
 #include "menus/main_group.h"
 #include "menus/settings_menu.h"
 #include "play/category_view.h"
+#include "play/photo_frames.h"
 #include "play/slides.h"
 #include "play/top_bar.h"
 #include "storage/player_store.h"
@@ -123,6 +124,8 @@ void MainMenu::build(bool keepMode) {
             num->tint = fillFor("play");
             num->name = "mainmenu.playnumber";
             scaleToBox(num.get(), 32, std::nullopt);
+            // Its photos and the next ones' are asked for now, so play opens on them.
+            wantPhotosFrom(game, "arcade", static_cast<int>(std::max<long long>(next, 1)), 3);
         }
     }
     // Each button lies above the one below it, so its shadow falls on that button.

@@ -105,8 +105,15 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
 // thread without waiting on any host.
 std::shared_ptr<HttpClient> createCurlHttpClient(HttpClientConfig config = {});
 
-// A client for a build without network access (the browser build): every request fails with
-// "no network" from the next poll(), so networked features report it as a lost connection.
+// A client for a build without network access: every request fails with "no network" from the
+// next poll(), so networked features report it as a lost connection.
 std::shared_ptr<HttpClient> createOfflineHttpClient();
+
+// The browser build's client (only there): the page's own fetch, with the same caps (a byte
+// count kept while the body streams in, the fetch aborted past the cap), connect and
+// whole-request time limits, and downloads put in place only when accepted. A redirect that
+// ends on plain http fails. The browser checks certificates and asks the host for its leave
+// (CORS) to read an answer; an answer it may not read fails with status 0.
+std::shared_ptr<HttpClient> createBrowserHttpClient(HttpClientConfig config = {});
 
 }  // namespace kb

@@ -1,5 +1,9 @@
 #include "platform/system_services.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <SDL.h>
 
 #include <fstream>
@@ -93,9 +97,17 @@ namespace {
 class DesktopUrlOpener : public UrlOpener {
   protected:
     bool openWebLink(const std::string& url) override {
+#ifdef __EMSCRIPTEN__
+        // A new tab that cannot reach back into the game's page (no window.opener) and is not
+        // told where it came from. The browser gives no answer for such a tab (it may also
+        // have held it back as a popup), so the link counts as handed over.
+        EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+        return true;
+#else
         if (SDL_OpenURL(url.c_str()) == 0) return true;
         logLine(std::string("links: the system did not open the link: ") + SDL_GetError());
         return false;
+#endif
     }
 };
 

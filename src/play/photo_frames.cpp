@@ -14,6 +14,73 @@ namespace {
 constexpr double kFrameSize = 150, kPhotoSize = 120, kFrameY = 240;
 constexpr double kZoomTime = 400;
 
+// `path` when it can be loaded, otherwise the stock photo `number`.
+std::string loadablePhoto(Game& game, const std::string& path, int number) {
+    if (game.res().imageExists(path)) return path;
+    game.print("question screen: photo " + path + " cannot be loaded, showing the stock photo");
+    return fallbackPhotoPath(number);
+}
+// How often a frame waiting for its photo looks again; the fetcher answers without waiting.
+constexpr double kArrivalCheckMs = 100;
+// The puzzle on screen and the two after it: a solve never waits for the next photos.
+constexpr int kPuzzlesAhead = 3;
+
+NodePtr newPhoto(Game& game, const std::string& path) {
+    NodePtr photo = newImageRect(game.res(), nullptr, path, kPhotoSize, kPhotoSize);
+    if (!photo) {
+        photo = newRect(nullptr, 0, 0, kPhotoSize, kPhotoSize);
+        photo->tint = Color::rgb(200, 200, 200);
+    }
+    photo->y = -4;
+    photo->name = "photoimage";
+    return photo;
+}
+
+// The empty frame's inside and a quiet spinner on it.
+NodePtr newWaitingPhoto(Game& game) {
+    NodePtr photo = newRect(nullptr, 0, 0, kPhotoSize, kPhotoSize);
+    photo->tint = Color::rgb(236, 236, 236);
+    photo->y = -4;
+    photo->name = "photowaiting";
+    if (NodePtr spin = newImageRect(game.res(), photo.get(), "q_options/loader.png", 28, 28)) {
+        spin->name = "photospinner";
+        spin->alpha = 0.5;
+        // 40 turns a minute, as the loader's.
+        spin->tween(TweenParams{60000, 0, Easing::Linear, TweenProps{.rotation = 14400}, {}});
+    }
+    return photo;
+}
+
+// Puts `photo` where the frame's current photo is (above the border, under the credit).
+void swapPhoto(PhotoFrame& frame, const NodePtr& photo) {
+    NodePtr old = frame.photo.lock();
+    size_t index = frame.children().size();
+    for (size_t i = 0; old && i < frame.children().size(); ++i)
+        if (frame.children()[i] == old) index = i;
+    if (old) old->removeSelf();
+    frame.insert(std::min(index, frame.children().size()), photo);
+    frame.photo = photo;
+}
+
+// Shows the puzzle's own photo once it is in (the stock one if it never comes).
+void waitForPhoto(Game& game, PhotoFrame& frame, std::string path) {
+    PhotoFrame* self = &frame;
+    Game* g = &game;
+    auto timer = std::make_shared<TimerId>(0);
+    *timer = frame.every(kArrivalCheckMs, [g, self, path, timer] {
+        const LateAssets::State s = g->services.lateAssets->state(path);
+        if (s == LateAssets::State::coming) return;
+        self->cancelTimer(*timer);
+        if (s == LateAssets::State::missing)
+            g->print("question screen: photo " + path +
+                     " could not be fetched, showing the "
+                     "stock photo");
+        swapPhoto(*self,
+                  newPhoto(*g, s == LateAssets::State::here ? loadablePhoto(*g, path, self->number)
+                                                            : fallbackPhotoPath(self->number)));
+    });
+}
+
 NodePtr buildCreditPanel(Game& game, Node* parent, const PhotoCredit* credit) {
     NodePtr panel = newGroup(parent);
     panel->name = "creditpanel";
@@ -50,10 +117,17 @@ std::string creditText(const PhotoCredit* credit) {
 
 std::string shownPhotoPath(Game& game, const std::string& category, const std::string& key,
                            int number) {
-    const std::string path = photoPath(category, key, number);
-    if (game.res().imageExists(path)) return path;
-    game.print("question screen: photo " + path + " cannot be loaded, showing the stock photo");
-    return fallbackPhotoPath(number);
+    return loadablePhoto(game, photoPath(category, key, number), number);
+}
+
+void wantPhotosFrom(Game& game, const std::string& category, int number, int count) {
+    if (!game.services.lateAssets || !game.catalogue) return;
+    auto it = game.catalogue->contentMaster.find(category);
+    if (it == game.catalogue->contentMaster.end() || number < 1) return;
+    std::vector<std::string> paths;
+    for (int p = number; p < number + count && p <= static_cast<int>(it->second.size()); ++p)
+        for (int n = 1; n <= 2; ++n) paths.push_back(photoPath(category, it->second[p - 1], n));
+    if (!paths.empty()) game.services.lateAssets->want(paths);
 }
 
 void createPhotoFrames(Game& game, QuestionScreen& screen) {
@@ -74,6 +148,7 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
     NodeRef plateRef = plate;
     auto plateTween = std::make_shared<TweenId>(0);
 
+    wantPhotosFrom(game, p.category, p.number, kPuzzlesAhead);
     for (int n = 1; n <= 2; ++n) {
         auto frame = std::make_shared<PhotoFrame>();
         frame->name = "photo" + std::to_string(n);
@@ -88,16 +163,17 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
                                       kFrameSize, kFrameSize);
         if (!border) border = newRect(frame.get(), 0, 0, kFrameSize, kFrameSize);
         border->name = "photoframe";
-        NodePtr photo =
-            newImageRect(game.res(), frame.get(), shownPhotoPath(game, p.category, p.wordKey, n),
-                         kPhotoSize, kPhotoSize);
-        if (!photo) {
-            photo = newRect(frame.get(), 0, 0, kPhotoSize, kPhotoSize);
-            photo->tint = Color::rgb(200, 200, 200);
-        }
-        photo->y = -4;
-        photo->name = "photoimage";
+        const std::string own = photoPath(p.category, p.wordKey, n);
+        const LateAssets::State arrival = game.services.lateAssets
+                                              ? game.services.lateAssets->state(own)
+                                              : LateAssets::State::here;
+        NodePtr photo = arrival == LateAssets::State::coming ? newWaitingPhoto(game)
+                        : arrival == LateAssets::State::missing
+                            ? newPhoto(game, fallbackPhotoPath(n))
+                            : newPhoto(game, shownPhotoPath(game, p.category, p.wordKey, n));
+        frame->insert(photo);
         frame->photo = photo;
+        if (arrival == LateAssets::State::coming) waitForPhoto(game, *frame, own);
         const size_t idx = static_cast<size_t>(n - 1);
         const PhotoCredit* credit = idx < p.creditName.size() ? &p.creditName[idx] : nullptr;
         frame->credit = buildCreditPanel(game, frame.get(), credit);

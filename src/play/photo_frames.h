@@ -38,8 +38,14 @@ std::string shownPhotoPath(Game& game, const std::string& category, const std::s
                            int number);
 
 // Builds the dimming plate and both photos into the screen (bottom of its stacking order).
-// Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6.
+// Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6. A photo still being
+// fetched (Game::services.lateAssets) shows an empty frame with a small spinner until it is
+// in, then the photo; one that could not be fetched shows the stock photo.
 void createPhotoFrames(Game& game, QuestionScreen& screen);
+
+// Asks for the photos of `count` puzzles of `category` from position `number` (from 1) on,
+// ahead of their screens; nothing when the game fetches no assets late.
+void wantPhotosFrom(Game& game, const std::string& category, int number, int count);
 
 // Sends the screen's zoomed photo back to its frame through the same handler as a tap on it
 // (so its guards hold); false when no photo is zoomed or the screen takes no touches.

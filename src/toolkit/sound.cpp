@@ -12,6 +12,11 @@ bool SoundBank::play(const std::string& path) {
     auto it = loaded_.find(path);
     if (it == loaded_.end()) {
         const bool ok = audio_.load(path);
+        if (!ok && audio_.mayArrive(path)) {
+            if (logged_.insert(path).second)
+                logLine("sound: \"" + path + "\" is not there yet; silent until it is");
+            return false;
+        }
         if (!ok) logLine("sound: cannot load \"" + path + "\"; it stays silent");
         it = loaded_.emplace(path, ok).first;
     }

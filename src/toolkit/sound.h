@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace kb {
@@ -9,7 +10,8 @@ struct Game;
 class Audio;
 
 // Loads each effect file once and remembers files that cannot be loaded, so neither the disk nor
-// the log is touched again for them.
+// the log is touched again for them. A file that is not there yet (the browser page fetches the
+// sounds after the start) is tried again at its next play, and logged once.
 class SoundBank {
   public:
     explicit SoundBank(Audio& audio) : audio_(audio) {}
@@ -21,6 +23,7 @@ class SoundBank {
   private:
     Audio& audio_;
     std::map<std::string, bool> loaded_;
+    std::set<std::string> logged_;  // files not there yet, logged once
 };
 
 // Reads the sound switch from the settings file key "sound" into options.soundStatus: "false"

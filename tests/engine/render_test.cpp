@@ -348,5 +348,31 @@ TEST(Resources, MissingFilesAndFontsFailSoft) {
     (void)bad;
 }
 
+// A picture that is not there yet may still come (the browser page fetches most pictures after
+// the start): it loads once it is there. One that is there but broken stays a miss.
+TEST(Resources, APictureThatArrivesLaterLoadsAndABrokenOneStaysAMiss) {
+    test::TempDir dir;
+    auto rt = headless();
+    Resources& res = rt->resources();
+    const std::filesystem::path late = dir.path() / "late.png";
+    EXPECT_FALSE(res.image(late.string()));
+    EXPECT_FALSE(res.imageExists(late.string()));
+    std::filesystem::rename(writeChecker(dir.path()), late);
+    EXPECT_TRUE(res.imageExists(late.string()));
+    auto img = res.image(late.string());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelW, 40);
+
+    const std::filesystem::path broken = dir.path() / "broken.png";
+    std::ofstream(broken) << "not a picture";
+    const uint64_t decodes = res.imageDecodeCount();
+    EXPECT_FALSE(res.image(broken.string()));
+    writeChecker(dir.path());
+    std::filesystem::copy_file(dir.path() / "checker.png", broken,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(res.image(broken.string())) << "a broken file is remembered, not read again";
+    EXPECT_EQ(res.imageDecodeCount(), decodes + 1);
+}
+
 }  // namespace
 }  // namespace kb

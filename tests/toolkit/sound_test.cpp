@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "engine/audio.h"
 #include "storage/property_bag.h"
@@ -12,13 +13,16 @@
 namespace kb {
 namespace {
 
-// Counts how often each file is decoded; files named "missing" cannot be.
+// Counts how often each file is decoded; files named "missing" cannot be, and those in
+// `absent` are not there yet.
 class CountingAudio : public Audio {
   public:
     bool load(const std::string& path) override {
         ++loads[path];
-        return path.find("missing") == std::string::npos;
+        return path.find("missing") == std::string::npos && !absent.count(path);
     }
+    bool mayArrive(const std::string& path) const override { return absent.count(path) > 0; }
+    std::set<std::string> absent;
     bool play(const std::string& path) override {
         played.push_back(path);
         return true;
@@ -40,6 +44,20 @@ TEST(SoundBank, LoadsEachFileOnceAndNeverRetriesAMissingOne) {
     EXPECT_EQ(audio.loads["sound/missing.mp3"], 1);
     EXPECT_EQ(audio.played, std::vector<std::string>(3, "sound/pop_effect.mp3"));
     EXPECT_EQ(bank.loadedCount(), 2u);
+}
+
+TEST(SoundBank, AFileNotThereYetIsTriedAgainUntilItArrives) {
+    CountingAudio audio;
+    SoundBank bank(audio);
+    audio.absent.insert("sound/late.mp3");
+    EXPECT_FALSE(bank.play("sound/late.mp3"));
+    EXPECT_FALSE(bank.play("sound/late.mp3"));
+    EXPECT_EQ(audio.loads["sound/late.mp3"], 2);
+    audio.absent.clear();
+    EXPECT_TRUE(bank.play("sound/late.mp3"));
+    EXPECT_TRUE(bank.play("sound/late.mp3"));
+    EXPECT_EQ(audio.loads["sound/late.mp3"], 3) << "loaded once it arrived, then kept";
+    EXPECT_EQ(audio.played, std::vector<std::string>(2, "sound/late.mp3"));
 }
 
 class PlayFxTest : public test::ToolkitTest {

@@ -1,10 +1,14 @@
 // The browser build played in a fresh headless Chromium: the main menu, a tap into the first
-// puzzle, its answer typed and solved, the progress after a reload, the restart alert answered,
-// and a phone's screen with touch. Screenshots of each go to SHOT_DIR. Exits 1 when any check
-// fails.
+// puzzle (one photo held back until the frame waits for it, the other refused so it shows the
+// stand-in), its answer typed and solved, the progress after a reload, a second visit with the
+// network cut, a new build deployed between visits, the restart alert answered, a phone's
+// screen with touch, and a promotion from the sample documents on a loopback content host.
+// Screenshots of each go to SHOT_DIR. Exits 1 when any check fails.
 //
 //   node --experimental-websocket tests/web/browser_test.mjs [PAGE_DIR] [SHOT_DIR]
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawn, execFileSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch } from './chromium.mjs';
@@ -18,14 +22,85 @@ const CANVAS_W = 320;
 const CANVAS_H = 568;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The first puzzle's answer, as a player types it (letters only).
-function firstAnswer() {
+// The puzzles of the English game in play order: key and answer as a player types it.
+function puzzles() {
   const content = path.join(assets, 'content');
   const keys = JSON.parse(readFileSync(path.join(content, 'catalogue.json'), 'utf8'))
     .contentMaster.arcade;
   const words = JSON.parse(readFileSync(path.join(content, 'words_en.json'), 'utf8'));
-  const key = keys.find((k) => words[k]);
-  return [...words[key].word].filter((c) => !" !?,-'.".includes(c)).join('');
+  return keys.filter((k) => words[k]).map((key) => ({
+    key,
+    answer: [...words[key].word].filter((c) => !" !?,-'.".includes(c)).join(''),
+  }));
+}
+const firstAnswer = () => puzzles()[0].answer;
+
+// The address the page fetches an asset from (files.json of the built page).
+function fileUrl(asset) {
+  const list = JSON.parse(readFileSync(path.join(pageDir, 'files.json'), 'utf8')).files;
+  const entry = list.find((e) => e[0] === asset);
+  if (!entry) throw new Error(`${asset} is not fetched after the start`);
+  return '/' + entry[1];
+}
+const photo = (key, n) => `content/arcade/${key}_${n}.jpg`;
+
+// The files the photo frames show (a frame still waiting shows "waiting").
+function framePhotos(tree) {
+  const out = [];
+  for (const line of (tree || '').split('\n')) {
+    if (line.includes('name="photowaiting"')) out.push('waiting');
+    const m = /name="photoimage" file="([^"]*)"/.exec(line);
+    if (m) out.push(m[1]);
+  }
+  return out;
+}
+
+// A copy of the built page as the next deploy: the same code under another build name, so a
+// browser that runs it has taken the new deploy.
+function nextDeploy(dir) {
+  const copy = mkdtempSync(path.join(tmpdir(), 'kellaby-deploy-'));
+  cpSync(dir, copy, { recursive: true });
+  const htmlPath = path.join(copy, 'index.html');
+  const html = readFileSync(htmlPath, 'utf8');
+  const old = /kellabyBuild = '([0-9a-f]{16})'/.exec(html)[1];
+  const next = old.split('').reverse().join('') === old ? 'f'.repeat(16) : old.split('').reverse().join('');
+  writeFileSync(htmlPath, html.split(old).join(next));
+  for (const z of ['index.html.gz', 'index.html.br']) rmSync(path.join(copy, z), { force: true });
+  return { dir: copy, old, next };
+}
+
+// The sample content host (samples/remote/serve.py) on a free port, letting `origin` read it.
+async function contentHost(origin) {
+  const state = mkdtempSync(path.join(tmpdir(), 'kellaby-content-host-'));
+  const proc = spawn('python3', [path.join(here, '../../samples/remote/serve.py'), '--port', '0',
+                                 '--state', state, '--cors', origin],
+                     { stdio: ['ignore', 'pipe', 'inherit'] });
+  const base = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('the content host did not start')), 30000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /serving .* at (https:\/\/\S+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`the content host ended (${code})`)));
+  });
+  // Chromium takes no certificate file: it trusts this one certificate by its key's hash.
+  const cert = path.join(state, 'cert.pem');
+  const der = execFileSync('openssl', ['x509', '-in', cert, '-pubkey', '-noout']);
+  const spki = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: der });
+  const hash = execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: spki }).toString('base64');
+  return {
+    base,
+    spki: hash,
+    close() {
+      proc.kill('SIGTERM');
+      rmSync(state, { recursive: true, force: true });
+    },
+  };
 }
 
 // One node of a `tree` text by its name: its bounds in canvas points and visibility.
@@ -56,7 +131,16 @@ async function check(name, fn) {
 async function main() {
   mkdirSync(shotDir, { recursive: true });
   const server = await serve(pageDir);
-  const page = await launch();
+  const host = await contentHost(server.url.replace(/\/$/, ''));
+  const page = await launch({ args: [`--ignore-certificate-errors-spki-list=${host.spki}`] });
+  const deploy = nextDeploy(pageDir);
+  const first = puzzles()[0];
+  // The first puzzle's photos: the first kept back until its frame is seen waiting, the
+  // second refused every time.
+  const heldPhoto = fileUrl(photo(first.key, 1));
+  const refusedPhoto = fileUrl(photo(first.key, 2));
+  server.hold(heldPhoto);
+  server.block(refusedPhoto);
   const errors = [];
   page.on('Runtime.exceptionThrown', (p) =>
     errors.push(p.exceptionDetails.exception?.description || p.exceptionDetails.text));
@@ -65,6 +149,7 @@ async function main() {
   });
   await page.send('Runtime.enable');
   await page.send('Page.enable');
+  await page.send('Network.enable');
   // A headless page never has the window's focus, and without it the game hears no keys.
   await page.send('Page.bringToFront');
   await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
@@ -141,6 +226,20 @@ async function main() {
   const persisted = () =>
     waitFor('the progress to reach IndexedDB',
             () => page.evaluate('Module.kellabyPersistCount > 0 && Module.kellabyPersistIdle()'));
+  // What the service worker keeps: the build an offline visit starts, the builds it holds
+  // code of, and how many content-named files it has.
+  const kept = () =>
+    page.evaluate(`(async () => {
+      const state = await caches.open('kellaby-state');
+      const r = await state.match(new URL('current-build', location.href).href);
+      const names = await caches.keys();
+      const files = await (await caches.open('kellaby-files')).keys();
+      return { current: r ? await r.text() : '', builds: names.filter((n) => n.startsWith('kellaby-code-')),
+               files: files.length };
+    })()`);
+  // Files of the same content share one address, and one entry in the worker's cache.
+  const laterFiles = new Set(JSON.parse(readFileSync(path.join(pageDir, 'files.json'), 'utf8'))
+    .files.map((e) => e[1])).size;
 
   let solvedState;
   let restartedState;
@@ -161,9 +260,20 @@ async function main() {
         throw new Error(`canvas holds ${canvas[2]} pixels across for ${canvas[0]} CSS pixels`);
     });
 
-    await check('a tap opens the question screen', async () => {
+    await check('a tap opens the question screen; a photo on its way shows once it is in, a refused one the stand-in', async () => {
       await tap(160, 100);
       await waitNode('questionscreen');
+      // The held photo's frame waits, empty, until the photo is let through.
+      await waitFor('the held photo\'s frame to wait for it', async () =>
+        framePhotos(await inspect('tree'))[0] === 'waiting');
+      await screenshot('2-waiting-photo.png');
+      server.release(heldPhoto);
+      const shown = await waitFor('both frames to settle', async () => {
+        const p = framePhotos(await inspect('tree'));
+        return p.length === 2 && !p.includes('waiting') ? p : null;
+      });
+      if (shown[0] !== photo(first.key, 1)) throw new Error(`frame 1 shows ${shown[0]}`);
+      if (shown[1] !== 'content/en/airfield_2.jpg') throw new Error(`frame 2 shows ${shown[1]}`);
       // The first puzzle of a new player starts with the tutorial; each tap moves it on.
       // One tap a slide (again after 2 s if it was not taken): a tap too many would land on
       // the puzzle once the tutorial has gone.
@@ -209,6 +319,63 @@ async function main() {
           throw new Error(`${k} is ${after[k]} after the reload, was ${solvedState?.[k]}`);
     });
 
+    await check('with the network cut, a second visit plays a puzzle', async () => {
+      const build = await page.evaluate('Module.kellabyBuild');
+      // Everything but the refused photo is kept once the page has fetched it all.
+      await waitFor('the service worker to keep the build and its files', async () => {
+        const k = await kept();
+        return k.current === build && k.files >= laterFiles - 1;
+      }, 180000);
+      await persisted();
+      const before = await state();
+      server.setDown(true);
+      await page.send('Network.emulateNetworkConditions',
+                      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      try {
+        await page.send('Page.navigate', { url: server.url + 'index.html' });
+        await gameReady();
+        await tap(160, 100);
+        await waitNode('questionscreen');
+        const second = puzzles()[1];
+        const shown = await waitFor('both photos of the next puzzle', async () => {
+          const p = framePhotos(await inspect('tree'));
+          return p.length === 2 && !p.includes('waiting') ? p : null;
+        });
+        if (shown[0] !== photo(second.key, 1) || shown[1] !== photo(second.key, 2))
+          throw new Error(`the frames show ${shown.join(', ')}`);
+        await screenshot('7-offline-question.png');
+        await typeText(second.answer);
+        await waitNode('winpanel', 30000);
+        await sleep(3500);
+        solvedState = await state();
+        if (!(Number(solvedState.score_arcade) > Number(before.score_arcade)))
+          throw new Error(`score stayed ${before.score_arcade} -> ${solvedState.score_arcade}`);
+        await persisted();
+      } finally {
+        await page.send('Network.emulateNetworkConditions',
+                        { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        server.setDown(false);
+      }
+    });
+
+    await check('a new build deployed between two visits runs at the next visit, with the progress', async () => {
+      server.setRoot(deploy.dir);
+      await page.send('Page.navigate', { url: server.url + 'index.html' });
+      await gameReady();
+      const running = await page.evaluate('Module.kellabyBuild');
+      if (running !== deploy.next) throw new Error(`build ${running} runs, not the new ${deploy.next}`);
+      const after = await state();
+      for (const k of ['score_arcade', 'completedscore_arcade', 'coins'])
+        if (after[k] !== solvedState?.[k])
+          throw new Error(`${k} is ${after[k]} with the new build, was ${solvedState?.[k]}`);
+      // The worker keeps the new build and drops the old one's code.
+      await waitFor('the old build to be dropped', async () => {
+        const k = await kept();
+        return k.current === deploy.next && k.builds.length === 1 &&
+          k.builds[0] === 'kellaby-code-' + deploy.next;
+      }, 60000);
+    });
+
     await check('the restart alert is answered and starts over', async () => {
       await tapNode('mainmenu.settings');
       await tapNode('settingsmenu.restart');
@@ -244,12 +411,34 @@ async function main() {
       await screenshot('6-phone-question.png');
     });
 
+    await check('the sample documents on a content host with CORS show a promotion', async () => {
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      { width: 600, height: 900, deviceScaleFactor: 1, mobile: false });
+      await page.send('Page.addScriptToEvaluateOnNewDocument', {
+        source: `window.kellabySettings = { contentHost: ${JSON.stringify(host.base)} };`,
+      });
+      // The first document a game sees is only remembered; the promotion shows at a later
+      // start that finds it (the game looks at most every 5 s), so the page is opened until it
+      // does.
+      let shown = false;
+      for (let visit = 1; visit <= 4 && !shown; visit++) {
+        await page.send('Page.navigate', { url: server.url + 'index.html' });
+        await waitFor('the game to start', () => page.evaluate('!!(window.Module && Module.kellabyGame)'), 120000);
+        shown = await waitNode('promo', 15000).then(() => true, () => false);
+      }
+      if (!shown) throw new Error('no promotion after four visits');
+      await sleep(1000);
+      await screenshot('8-promotion.png');
+    });
+
     await check('the page raised no script errors', async () => {
       if (errors.length) throw new Error(errors.join(' | '));
     });
   } finally {
     await page.close();
     await server.close();
+    host.close();
+    rmSync(deploy.dir, { recursive: true, force: true });
   }
   const failed = results.filter((r) => !r.ok).length;
   console.log(`${results.length - failed} of ${results.length} browser checks passed; screenshots in ${shotDir}`);

@@ -8,8 +8,12 @@ import path from 'node:path';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts Chromium; resolves to a page { send(method, params), on(event, fn), close() }.
-export async function launch({ binary = process.env.CHROMIUM || 'chromium' } = {}) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'kellaby-chromium-'));
+// `profile` keeps the browser's profile (its caches, service workers and IndexedDB) in that
+// folder, for a second visit by a second browser; without it a throw-away one is made and
+// removed at close. `args` are further command-line switches.
+export async function launch({ binary = process.env.CHROMIUM || 'chromium', profile: kept,
+                               args: extra = [] } = {}) {
+  const profile = kept || mkdtempSync(path.join(tmpdir(), 'kellaby-chromium-'));
   const args = [
     '--headless=new',
     '--remote-debugging-port=0',
@@ -26,6 +30,7 @@ export async function launch({ binary = process.env.CHROMIUM || 'chromium' } = {
     '--enable-unsafe-swiftshader',
     '--disable-dev-shm-usage',
     '--window-size=600,900',
+    ...extra,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const proc = spawn(binary, [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -99,9 +104,11 @@ export async function launch({ binary = process.env.CHROMIUM || 'chromium' } = {
       await Promise.race([new Promise((r) => proc.on('exit', r)), sleep(5000)]);
       if (proc.exitCode === null) proc.kill('SIGKILL');
       // Chromium's helpers may still be writing for a moment after it ended.
-      try {
-        rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-      } catch {}
+      if (!kept) {
+        try {
+          rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        } catch {}
+      }
     },
   };
   return page;

@@ -1,5 +1,5 @@
-// A static server for the built page on 127.0.0.1: sends the .gz copy beside a file (with
-// Content-Encoding: gzip) to a browser that accepts it, as a production server would.
+// A static server for the built page on 127.0.0.1: sends the .br or .gz copy beside a file
+// (with its Content-Encoding) to a browser that accepts it, as a production server would.
 import { createServer } from 'node:http';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
@@ -10,16 +10,48 @@ const types = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.mp3': 'audio/mpeg',
+  '.woff': 'font/woff',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Starts serving `root`; resolves to { url, close(), served } where `served` lists each
-// request's path, encoding and byte count.
+// Brotli first: it packs the code a fifth tighter than gzip.
+const encodings = [
+  { name: 'br', suffix: '.br' },
+  { name: 'gzip', suffix: '.gz' },
+];
+
+function accepts(header, name) {
+  return new RegExp(`(^|[\\s,])${name}(\\s*;\\s*q=(0\\.0*[1-9]|1)|\\s*(,|$))`).test(header || '');
+}
+
+// Starts serving `root`; resolves to { url, close(), served, ... } where `served` lists each
+// request's path, encoding and byte count. For the browser test it can also:
+//   setRoot(dir)       serve another folder from now on (a new deploy at the same address);
+//   setDown(true)      drop every connection unanswered (the network is gone);
+//   block(path)        answer that path 503 until unblock(path);
+//   hold(path)         keep that path's answers back until release(path).
 export async function serve(root, { port = 0 } = {}) {
   const served = [];
-  const base = path.resolve(root);
+  let base = path.resolve(root);
+  let down = false;
+  const blocked = new Set();
+  const held = new Map();  // path -> answers waiting
   const server = createServer(async (req, res) => {
     try {
+      if (down) {
+        req.socket.destroy();
+        return;
+      }
       const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      if (blocked.has(urlPath)) {
+        served.push({ path: urlPath, encoding: 'blocked', bytes: 0 });
+        res.writeHead(503).end();
+        return;
+      }
+      if (held.has(urlPath)) await new Promise((resolve) => held.get(urlPath).push(resolve));
       let file = path.resolve(base, '.' + (urlPath === '/' ? '/index.html' : urlPath));
       if (file !== base && !file.startsWith(base + path.sep)) {
         res.writeHead(403).end();
@@ -28,14 +60,17 @@ export async function serve(root, { port = 0 } = {}) {
       const headers = {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        Vary: 'Accept-Encoding',
       };
       let encoding = 'identity';
-      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      for (const e of encodings) {
+        if (!accepts(req.headers['accept-encoding'], e.name)) continue;
         try {
-          await fs.access(file + '.gz');
-          file += '.gz';
-          encoding = 'gzip';
-          headers['Content-Encoding'] = 'gzip';
+          await fs.access(file + e.suffix);
+          file += e.suffix;
+          encoding = e.name;
+          headers['Content-Encoding'] = e.name;
+          break;
         } catch {}
       }
       // A reload asks again (no-cache); an unchanged file is answered "not modified".
@@ -60,7 +95,27 @@ export async function serve(root, { port = 0 } = {}) {
   return {
     url: `http://127.0.0.1:${bound}/`,
     served,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    setRoot: (dir) => {
+      base = path.resolve(dir);
+    },
+    setDown: (on) => {
+      down = on;
+      if (on) server.closeAllConnections();
+    },
+    block: (p) => blocked.add(p),
+    unblock: (p) => blocked.delete(p),
+    hold: (p) => held.set(p, []),
+    release: (p) => {
+      const waiting = held.get(p) || [];
+      held.delete(p);
+      waiting.forEach((go) => go());
+    },
+    close: () => {
+      for (const p of [...held.keys()]) (held.get(p) || []).forEach((go) => go());
+      held.clear();
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
   };
 }
 
