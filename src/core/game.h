@@ -62,6 +62,8 @@ struct MainGroup {
 // menu); the frame fills them in when it creates the game. An empty hook does nothing.
 struct ScreenHooks {
     std::function<NodePtr(Game&, bool keepMode)> createMainMenu;
+    // Takes the player to the next puzzle (the main menu's play), closing an open overlay.
+    std::function<void(Game&)> playNextPuzzle;
 };
 
 // Where the game keeps its files.

@@ -463,6 +463,11 @@ bool Runtime::screenshot(const std::string& path) {
     return png && writeWholeFile(path, *png);
 }
 
+bool Runtime::hasInputFocus() const {
+    if (cfg_.headless || !sdl_ || !sdl_->window) return true;
+    return (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 void Runtime::toggleFullscreen() {
     SDL_Window* w = sdl_->window;
     if (!w) return;

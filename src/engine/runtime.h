@@ -78,6 +78,9 @@ class Runtime {
     // still in use.
     uint64_t partialCopies() const;
     void toggleFullscreen();
+    // Whether the game's window has the keyboard focus (the player is looking at it).
+    // Headless: always, as if the game were in front.
+    bool hasInputFocus() const;
 
     // The text box taking typed text, as a canvas rectangle (the system's input method shows
     // its candidates next to it), or nothing when no box has the keyboard focus. Typed text

@@ -412,6 +412,9 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         game->paths.documents / "notifications.json", [g] { return g->nowSeconds(); },
         headless ? NotificationService::Presenter{}
                  : createDesktopNotificationPresenter("Kellaby"));
+    // A reminder shows once: in the game while the player looks at the window, else on the
+    // desktop.
+    if (!headless) game->services.notifications->inFront = [g] { return g->rt.hasInputFocus(); };
 
     // Pictures built under the launch image are decoded after the first present, so the
     // window shows the game sooner; headless runs decode everything at once.

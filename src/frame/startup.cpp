@@ -65,6 +65,7 @@ std::unique_ptr<Game> createGame(Runtime& rt) {
     game->screens.createMainMenu = [](Game& g, bool keepMode) {
         return createMainMenu(g, keepMode);
     };
+    game->screens.playNextPuzzle = [](Game& g) { goToNextPuzzle(g); };
     return game;
 }
 

@@ -140,4 +140,13 @@ NodePtr createMainMenu(Game& game, bool keepMode) {
     return menu;
 }
 
+void goToNextPuzzle(Game& game) {
+    if (overlayOpen(game))
+        if (TopBar* bar = topBar(game)) bar->pressButton("close");
+    if (game.options.currentSlideType == SlideType::quiz) return;
+    if (auto menu = std::dynamic_pointer_cast<MainMenu>(game.mg.main.lock());
+        menu && !menu->isRemoved())
+        menu->press("play");
+}
+
 }  // namespace kb

@@ -43,6 +43,10 @@ class MainMenu : public Node {
     Game& game_;
 };
 
+// Takes the player to the next puzzle: closes an open overlay and presses the main menu's play
+// button. Nothing more when a puzzle (or its category) shows already.
+void goToNextPuzzle(Game& game);
+
 // Builds the main menu (not yet inserted; the caller puts it into mg). Cancels every timer of
 // the transition manager first; unless `keepMode`, switches the bar to the main-menu mode.
 NodePtr createMainMenu(Game& game, bool keepMode);

@@ -70,6 +70,7 @@ void VideoRequest::onEvent(const VideoAdEvent& e) {
         if (game.stage().now() + kVideoRetryMs >= startedAt_ + kVideoRequestLimitMs) {
             game.print("bonus video: no video within the loader's time");
             hideLoaderAndButton();
+            tellNoVideo();
             finish();
             return;
         }
@@ -82,6 +83,8 @@ void VideoRequest::onEvent(const VideoAdEvent& e) {
     if (e.isError) {
         game.print("bonus video: " + e.error);
         hideLoaderAndButton();
+        // A video that broke off pays nothing either; a player who cancelled asked for nothing.
+        if (!cancelled_) tellNoVideo();
         finish();
         return;
     }
@@ -94,6 +97,10 @@ void VideoRequest::onEvent(const VideoAdEvent& e) {
         finish();
         if (ended) ended();
     }
+}
+
+void VideoRequest::tellNoVideo() {
+    if (game_.lang) showStatus(game_, game_.lang->get("video_none"));
 }
 
 void VideoRequest::hideLoaderAndButton() {

@@ -14,7 +14,8 @@ namespace kb {
 
 struct Game;
 
-// How long the request keeps asking: the loader hides itself after this time.
+// How long the request keeps asking: the loader hides itself after this time, and a status
+// message says that no video is available now.
 inline constexpr double kVideoRequestLimitMs = 20000;
 inline constexpr double kVideoRetryMs = 1000;
 
@@ -38,6 +39,9 @@ class VideoRequest : public std::enable_shared_from_this<VideoRequest> {
     void ask();
     void onEvent(const VideoAdEvent& e);
     void hideLoaderAndButton();
+    // The loader went without a video: "video_none" says so, so the player is not left
+    // guessing.
+    void tellNoVideo();
     void finish();
 
     Game& game_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/notifications.h"
 
 namespace kb {
@@ -56,7 +57,16 @@ NotificationService::Presenter createDesktopNotificationPresenter(std::string ap
     return {};
 #else
     auto lib = std::make_shared<LibNotify>();
-    return [lib, appName](const ScheduledNotification& n) {
+    auto told = std::make_shared<bool>(false);
+    return [lib, appName, told](const ScheduledNotification& n) {
+        // Without a session bus nothing can be shown; say so once, here on the event thread.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus) {
+            if (!*told)
+                logLine("notifications: no session bus; reminders are not shown on the desktop");
+            *told = true;
+            return;
+        }
         const std::string body = n.request.alert;
         // The call waits on the notification server: never on the frame's thread.
         std::thread([lib, appName, body] {

@@ -138,8 +138,13 @@ void NotificationService::setBadgeNumber(int badge) {
 
 void NotificationService::due(ScheduledNotification n) {
     badge_ = std::max(badge_, n.request.badge);
+    // Shown once: in the game while the player looks at it, else on the desktop alone.
+    if (!inFront || inFront()) {
+        deliverLocal(payloadOf(n));
+        return;
+    }
     if (present_) present_(n);
-    deliverLocal(payloadOf(n));
+    away_.push_back(payloadOf(n));
 }
 
 void NotificationService::poll() {
@@ -152,6 +157,14 @@ void NotificationService::poll() {
         changed = true;
     }
     if (changed) save();
+    // The player is back at the window: what was shown on the desktop meanwhile acts now.
+    if (!away_.empty() && (!inFront || inFront())) {
+        for (auto& p : away_)
+            queued_.push_back([this, p = std::move(p)] {
+                if (onAway) onAway(p);
+            });
+        away_.clear();
+    }
     // Listeners may queue more (a payload action); those wait for the next poll.
     auto events = std::move(queued_);
     queued_.clear();

@@ -1,10 +1,13 @@
 #pragma once
 
 // Local notifications and push messages as the platform offers them. On the desktop the
-// schedule is a file in the documents directory, rewritten whole at every change; a
-// notification that falls due while the game runs is shown (when a desktop notification
-// service exists) and arrives as a local event from poll(); one that fell due while the game
-// was closed is offered as the launch notification of the next start. Push messages and the
+// schedule is a file in the documents directory, rewritten whole at every change. A
+// notification that falls due while the game runs is shown once: while the game's window has
+// the input focus it arrives as a local event from poll() (the game shows it itself); while
+// the window lacks the focus it is shown through the desktop's notification service (when one
+// exists) and arrives as an away event once the window has the focus again, as if the player
+// had come back through it. One that fell due while the game was closed is offered as the
+// launch notification of the next start. Push messages and the
 // device token come from outside (headless: the script runner).
 
 #include <filesystem>
@@ -78,8 +81,14 @@ class NotificationService {
     void deliverRemote(NotificationPayload payload);
     void reportDeviceToken(std::string token);
 
+    // Whether the game's window has the input focus; none: always (headless).
+    std::function<bool()> inFront;
+
     // Listeners (the game's local and push modules); an event without its listener is dropped.
     std::function<void(const NotificationPayload&)> onLocal;
+    // A notification shown on the desktop while the window lacked the focus, delivered once it
+    // has the focus again (earliest first).
+    std::function<void(const NotificationPayload&)> onAway;
     std::function<void(const NotificationPayload&)> onRemote;
     std::function<void(const std::string& deviceToken)> onRegistration;
 
@@ -95,11 +104,13 @@ class NotificationService {
     int badge_ = 0;
     std::optional<NotificationPayload> launch_;
     std::vector<std::function<void()>> queued_;
+    std::vector<NotificationPayload> away_;  // shown on the desktop, waiting for the focus
 };
 
 // The desktop's notification service (freedesktop, loaded at run time). It shows each
 // notification from a thread of its own, so a slow or missing notification server never holds
-// up a frame; without the library or a session bus it shows nothing.
+// up a frame; without the library or a session bus it shows nothing, and says so once in the
+// log.
 NotificationService::Presenter createDesktopNotificationPresenter(std::string appName);
 
 }  // namespace kb

@@ -1,6 +1,7 @@
 #include "play/slides.h"
 
 #include "core/game.h"
+#include "toolkit/plates.h"
 
 namespace kb {
 
@@ -9,6 +10,8 @@ void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
     constexpr double kSlideMs = 500;
     const double sw = game.device.sw;
     const bool right = direction == "right";
+    // A message about the screen that leaves must not hang over the one that comes.
+    endTransientMessages(game);
     if (previous) {
         // The previous screen travels by its centre: the middle of what it shows ends at
         // −sw ("left") or 2 × sw ("right"), so it leaves half again as fast as the next one

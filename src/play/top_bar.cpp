@@ -10,6 +10,7 @@
 #include "play/slides.h"
 #include "storage/player_store.h"
 #include "toolkit/effects.h"
+#include "toolkit/plates.h"
 #include "toolkit/sound.h"
 
 namespace kb {
@@ -293,6 +294,7 @@ bool overlayOpen(Game& game) {
 
 bool openInfoOverlay(Game& game, const std::shared_ptr<Overlay>& overlay) {
     if (overlayOpen(game) || !overlay) return false;
+    endTransientMessages(game);
     game.options.infoShown = true;
     game.sgInfo = overlay;
     showCloseButton(game);
@@ -301,18 +303,21 @@ bool openInfoOverlay(Game& game, const std::shared_ptr<Overlay>& overlay) {
 
 bool openCoinsAlertOverlay(Game& game, const std::shared_ptr<Overlay>& overlay) {
     if (overlayOpen(game) || !overlay) return false;
+    endTransientMessages(game);
     game.options.coinsAlertShown = true;
     showCloseButton(game);
     return true;
 }
 
 void releaseInfoOverlay(Game& game) {
+    endTransientMessages(game);
     game.options.infoShown = false;
     game.sgInfo.reset();
     hideCloseButton(game);
 }
 
 void releaseCoinsAlertOverlay(Game& game) {
+    endTransientMessages(game);
     game.options.coinsAlertShown = false;
     hideCloseButton(game);
 }

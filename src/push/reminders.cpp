@@ -61,6 +61,14 @@ void loadNotifications(Game& game) {
         trackEvent(game, "triggeredLocal", "notification");
         triggerPush(game, payload);
     };
+    // Shown on the desktop while the window lacked the focus: the player is back, as after a
+    // tap on it, so it acts at once, without asking again.
+    service.onAway = [&game](const NotificationPayload& payload) {
+        trackEvent(game, "triggeredLocal", "notification");
+        const PushActions actions = readPushActions(payload);
+        game.options.theCurrentPushUrl = actions.url;
+        runPushActions(game, actions, "regular");
+    };
     scheduleNotifications(game);
 }
 

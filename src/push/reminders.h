@@ -27,7 +27,9 @@ std::vector<ReminderEntry> localNotifications(bool releaseBuild);
 void scheduleNotifications(Game& game);
 
 // Loads the scheduling module: creates the file-backed notification service when the driver
-// gave none, installs the local-notification listener and schedules the reminders.
+// gave none, installs the listeners (a reminder due while the window has the focus asks
+// through triggerPush; one shown on the desktop meanwhile acts when the player is back) and
+// schedules the reminders.
 void loadNotifications(Game& game);
 
 // The notification service the game uses, created on first use in the documents directory.

@@ -8,6 +8,7 @@
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/modal_queue.h"
+#include "toolkit/plates.h"
 #include "toolkit/sound.h"
 
 namespace kb {
@@ -64,6 +65,12 @@ void runPushActions(Game& game, const PushActions& actions, const std::string& s
     if (actions.coins > 0) {
         trackEvent(game, "coins_" + src, "push");
         const int amount = actions.coins;
+        // Acting without the alert (the player came back through the reminder, or it fell due
+        // while the game was closed), the gift would come out of nowhere: say where from.
+        if (src == "regular" && game.lang)
+            showStatus(game,
+                       fillPlaceholders(game.lang->get("push_gift_reason"), {{"XAMOUNTX", amount}}),
+                       std::nullopt, std::nullopt, 3000);
         // The grant belongs to no screen: a view rebuilt in these three seconds must not
         // cancel it.
         game.stage().scheduler().after(3000, [&game, amount] {
@@ -91,11 +98,16 @@ void triggerPush(Game& game, const NotificationPayload& payload) {
     alert.title = game.lang->get("title");
     alert.message = payload.alert;
     alert.buttons = {game.lang->get("cancel_btn"), game.lang->get("ok_btn")};
-    alert.onComplete = [&game, actions](int index) {
-        if (index == 2)
-            runPushActions(game, actions, "alert");
-        else
+    // A reminder without actions ("Your next puzzle is waiting!") is not a dead button: OK
+    // takes the player there.
+    const bool plain = !actions.url && !actions.rate && actions.coins == 0;
+    alert.onComplete = [&game, actions, plain](int index) {
+        if (index != 2) {
             trackEvent(game, "cancelPressedAlert", "push");
+            return;
+        }
+        runPushActions(game, actions, "alert");
+        if (plain && game.screens.playNextPuzzle) game.screens.playNextPuzzle(game);
     };
     queueAlert(game, std::move(alert));
 }

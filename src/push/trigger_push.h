@@ -26,12 +26,14 @@ PushActions readPushActions(const NotificationPayload& payload);
 
 // The payload handler `triggerPush`. Stores the link in options.theCurrentPushUrl; then, when
 // options.pushItWasSuspended is true, runs the actions with src "regular"; otherwise plays
-// "pushsound" and shows the native alert, whose OK button runs them with src "alert".
+// "pushsound" and shows the native alert (through the modal queue), whose OK button runs them
+// with src "alert" and, for a payload without actions, takes the player to the next puzzle.
 void triggerPush(Game& game, const NotificationPayload& payload);
 
 // The payload actions: tracks ("push", "pushaction_<src>"), then opens the link, the rating
 // page and, 3000 ms later, grants the reward (reveals, or coins under options.forceCoinBonus)
-// with the received popup.
+// with the received popup. With src "regular" a reward is announced at once by a status
+// message ("push_gift_reason") that says it comes from the reminder.
 void runPushActions(Game& game, const PushActions& actions, const std::string& src);
 
 }  // namespace kb

@@ -5,6 +5,7 @@
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "social/connecting_line.h"
 #include "social/device_code_panel.h"
 #include "social/friend_pictures.h"
 #include "social/post_dialog.h"
@@ -68,8 +69,21 @@ void FbHelper::status(const std::string& key) {
 
 void FbHelper::loginFailed(const std::string& source) {
     track("loginFailed_" + (source.empty() ? std::string("general") : source));
-    status("fb_loginFailed");
+    // A player who cancelled knows why; anyone else hears that the host was out of reach.
+    if (!std::exchange(cancelledByPlayer_, false)) status("fb_loginFailed");
     endSession("loginFailed");
+}
+
+void FbHelper::showConnecting() {
+    std::weak_ptr<FbHelper> self = weak_from_this();
+    showConnectingLine(game_, [self] {
+        auto me = self.lock();
+        if (!me) return;
+        me->cancelledByPlayer_ = true;
+        hideConnectingLine(me->game_);
+        // The network ends the log-in as failed, on a later frame.
+        me->network_.cancelLogin();
+    });
 }
 
 void FbHelper::endSession(const std::string& why) {
@@ -115,9 +129,14 @@ void FbHelper::login(const std::string& id, FbListener listener) {
     const uint64_t session = session_;
     // A log-out meanwhile has told this log-in's callers already (endSession), so its late
     // answers are dropped here without a word.
+    // The player sees at once that something is on its way, and can give it up; the silent
+    // log-in of a start-up shows nothing.
+    if (id != "restartlogin" && !network_.isLoggedIn()) showConnecting();
     network_.login(permissions(), [self, id, session](const std::string& phase) {
         auto me = self.lock();
-        if (!me || me->session_ != session) return;
+        if (!me) return;
+        hideConnectingLine(me->game_);
+        if (me->session_ != session) return;
         if (phase != "login") {
             // Ends this log-in too: its callers hear that it failed.
             me->loginFailed(id);
@@ -353,11 +372,18 @@ void FbHelper::openFeedDialog(const std::string& message, const std::string& lin
     track("inviteDialogOpen_" + id);
     std::weak_ptr<FbHelper> self = weak_from_this();
     const uint64_t session = session_;
+    if (!network_.isLoggedIn()) showConnecting();
     network_.login(
         permissions(), [self, message, linkURL, id, listener, session](const std::string& phase) {
             auto h = self.lock();
-            if (!h || h->endedSince(session, listener)) return;
-            if (phase != "login") return tell(listener, failure("loginFailed"));
+            if (!h) return;
+            hideConnectingLine(h->game_);
+            if (h->endedSince(session, listener)) return;
+            if (phase != "login") {
+                // Out of reach (or given up): the player hears it, as a post would say.
+                if (!std::exchange(h->cancelledByPlayer_, false)) h->status("fb_loginFailed");
+                return tell(listener, failure("loginFailed"));
+            }
             const std::string text = message.empty() ? "You should download this game!" : message;
             h->network_
                 .showDialog("apprequests", {{"message", text}, {"link", linkURL}},
@@ -457,6 +483,8 @@ void loadFacebook(Game& game) {
     SocialNetwork& network = *game.services.social;
     auto helper = std::make_shared<FbHelper>(game, network);
     network.showDeviceCode = [&game](const DeviceCodePrompt& prompt) {
+        // The code's panel says more than the connecting line (and has its own cancel).
+        hideConnectingLine(game);
         showDeviceCodePanel(game, prompt);
     };
     network.hideDeviceCode = [&game] { hideDeviceCodePanel(game); };

@@ -50,8 +50,11 @@ class FbHelper final : public SocialGateway, public std::enable_shared_from_this
     bool hasSession() const { return logged_ && !userId_.empty(); }
     void track(const std::string& action);
     void status(const std::string& key);
-    // Clears the session after a failed log-in: event, status text, log-out.
+    // Clears the session after a failed log-in: event, status text (unless the player gave
+    // it up), log-out.
     void loginFailed(const std::string& source);
+    // The connecting line for a log-in the player asked for; its cancel gives the log-in up.
+    void showConnecting();
     // Ends the session (memory, network, the running log-in, whose callers hear `why` as a
     // failure) and starts the next one, so answers to calls made before it no longer count.
     void endSession(const std::string& why);
@@ -82,6 +85,7 @@ class FbHelper final : public SocialGateway, public std::enable_shared_from_this
     // A log-in runs until its outcome arrives; a second call meanwhile joins it instead of
     // logging in (and asking for "me") again.
     bool loginRunning_ = false;
+    bool cancelledByPlayer_ = false;  // the running log-in was given up from its line
     std::vector<FbListener> loginListeners_;
 };
 

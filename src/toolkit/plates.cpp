@@ -158,4 +158,11 @@ NodeRef showStatus(Game& game, const std::string& text, std::optional<double> x,
     return status;
 }
 
+void endTransientMessages(Game& game) {
+    std::vector<NodePtr> gone;
+    for (const NodePtr& c : game.stage().root().children())
+        if (dynamic_cast<StatusGroup*>(c.get()) || c->name == "purchasepopup") gone.push_back(c);
+    for (const NodePtr& n : gone) n->removeSelf();
+}
+
 }  // namespace kb

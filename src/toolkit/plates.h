@@ -59,4 +59,10 @@ NodeRef showStatus(Game& game, const std::string& text, std::optional<double> x 
 // The status message showing, or nullptr.
 StatusGroup* currentStatus(Game& game);
 
+// The screen changes (a slide to another view, an overlay opening or closing): the transient
+// messages of the old one go with it, the status message ("Posted!", "Connected…") and the
+// received popup, so none lingers over the next screen. One shown later belongs to the new
+// screen and stays.
+void endTransientMessages(Game& game);
+
 }  // namespace kb

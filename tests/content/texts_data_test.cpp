@@ -291,6 +291,7 @@ std::map<std::string, PlaceholderRule> placeholderRules() {
         {"rateText", {{"XBONUSAMOUNTX"}, {"XBONUSAMOUNTX"}}},
         {"bonus_hint_headline_twitter", {{"XTITLEX"}, {}}},
         {"bonus_hint_headline_fbinvite", {{"XAMOUNTX"}, {"XAMOUNTX"}}},
+        {"push_gift_reason", {{"XAMOUNTX"}, {"XAMOUNTX"}}},
     };
     for (const auto& key : numbered("win_coinbonus_noreward_", 1, 5)) {
         rules[key] = {{"XNUMBERX"}, {"XNUMBERX"}};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "content/lang.h"
 #include "core/seams.h"
 #include "engine/scroll_view.h"
@@ -492,13 +494,28 @@ TEST_F(VideoTest, ACancelledRequestStopsAskingAtTheNextNoVideo) {
     EXPECT_EQ(reveals(), before);
 }
 
-TEST_F(VideoTest, WithoutAVideoTheRequestEndsWithTheLoader) {
+TEST_F(VideoTest, WithoutAVideoTheRequestEndsWithTheLoaderAndSaysSo) {
     press("vungle");
     g.wait(19000);
     ASSERT_NE(cancelButton(), nullptr);
+    EXPECT_EQ(currentStatus(game), nullptr);
     g.wait(1500);
     EXPECT_EQ(cancelButton(), nullptr);
     EXPECT_EQ(loader::current(game), nullptr);
+    // Not a silent end: the player hears that there is no video now.
+    ASSERT_NE(currentStatus(game), nullptr);
+    std::string shown;
+    std::function<void(Node&)> walk = [&](Node& n) {
+        if (auto* t = dynamic_cast<TextNode*>(&n)) shown += t->text();
+        for (auto& c : n.children()) walk(*c);
+    };
+    walk(*currentStatus(game));
+    // Its first sentence (the rows may come in any order).
+    std::string want = makeUppercase(game.lang->get("video_none"));
+    want = want.substr(0, want.find('.'));
+    std::erase(shown, ' ');
+    std::erase(want, ' ');
+    EXPECT_NE(shown.find(want), std::string::npos) << shown;
     const int asked = g.videoAds().requests;
     EXPECT_LE(asked, 20);
     g.wait(10000);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "helpers/headless_game.h"
+#include "menus/menu_test_support.h"
 #include "play/slides.h"
+#include "toolkit/plates.h"
+#include "toolkit/purchase_popup.h"
 
 namespace kb::test {
 namespace {
@@ -63,6 +66,35 @@ TEST(Slides, OutgoingCentreEndsOffScreenWhateverItsBounds) {
     g.wait(50);
     EXPECT_TRUE(menu->isRemoved());
     EXPECT_NEAR(lastCentre, -320, 12);  // the last frame before the end
+}
+
+// "Posted!", "Connected…" and the received popup belong to the screen they were shown on: the
+// slide to the next screen, or an overlay opening over it, takes them away. One shown after
+// the change is the new screen's.
+TEST(TransientMessages, EndWithTheirScreen) {
+    struct Case {
+        const char* change;
+        const char* button;
+    };
+    for (const Case c : {Case{"the slide to the puzzle", "mainmenu.play"},
+                         Case{"the hints menu opening", "mainmenu.shop"},
+                         Case{"the settings menu opening", "mainmenu.settings"}}) {
+        SCOPED_TRACE(c.change);
+        HeadlessGame g;
+        Game& game = g.game();
+        g.wait(700);
+        showStatus(game, "Posted!");
+        showPurchasePopup(game, "reveal", 3);
+        g.wait(100);
+        ASSERT_NE(currentStatus(game), nullptr);
+        ASSERT_NE(g.find("purchasepopup"), nullptr);
+        ASSERT_TRUE(tapNamed(g, c.button));
+        EXPECT_EQ(currentStatus(game), nullptr);
+        EXPECT_EQ(g.find("purchasepopup"), nullptr);
+        showStatus(game, "Connected");
+        g.wait(600);
+        EXPECT_NE(currentStatus(game), nullptr) << "a message of the new screen stays";
+    }
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 
 #include "content/lang.h"
 #include "helpers/headless_game.h"
+#include "menus/main_group.h"
 #include "platform/atomic_file.h"
 #include "platform/notifications.h"
 #include "push/reminders.h"
+#include "storage/log_capture.h"
 #include "storage/player_store.h"
+#include "toolkit/plates.h"
 
 namespace kb {
 namespace {
@@ -45,6 +48,22 @@ struct RatingRecorder {
 bool tracked(Game& game, const std::string& name) {
     const auto& e = game.services.analytics->events;
     return std::find(e.begin(), e.end(), name) != e.end();
+}
+
+// The words of the status message showing, or "" without one.
+std::string statusText(Game& game) {
+    std::string out;
+    std::function<void(Node&)> walk = [&](Node& n) {
+        if (auto* t = dynamic_cast<TextNode*>(&n)) out += (out.empty() ? "" : " ") + t->text();
+        for (auto& c : n.children()) walk(*c);
+    };
+    if (StatusGroup* status = currentStatus(game)) walk(*status);
+    // Rows are padded with spaces: one space between words.
+    std::string words;
+    for (char ch : out)
+        if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
 }
 
 TEST(Reminders, AFreshInstallSchedulesTwentyOnceAndTheSecondStartNone) {
@@ -150,6 +169,9 @@ TEST(Reminders, OneThatFellDueWhileClosedStartsTheGameWithoutAskingAndClearsTheB
     g.wait(1);
     EXPECT_TRUE(tracked(game, "push_pushaction_regular"));
     EXPECT_TRUE(game.services.alerts->openAlerts().empty()) << "a launch never asks";
+    // The gift says where it comes from (the status shows it in capitals, row by row).
+    EXPECT_NE(statusText(game).find("GIFT FROM YOUR REMINDER: 100"), std::string::npos)
+        << statusText(game);
     EXPECT_EQ(*ratings.sources, (std::vector<std::string>{"push"}));
     g.wait(3000);
     EXPECT_EQ(game.db->getReveals(), reveals + 100);
@@ -158,6 +180,123 @@ TEST(Reminders, OneThatFellDueWhileClosedStartsTheGameWithoutAskingAndClearsTheB
     EXPECT_TRUE(game.options.pushItWasSuspended);
     g.wait(1);
     EXPECT_FALSE(game.options.pushItWasSuspended);
+}
+
+// Shown once: in the game while the player looks at the window, on the desktop alone while not;
+// what was shown on the desktop acts when the window has the focus again.
+TEST(NotificationSchedule, ADueNotificationShowsInTheGameOrOnTheDesktopNeverBoth) {
+    TempDir docs;
+    long long now = 1000;
+    std::vector<std::string> desktop, local, away;
+    NotificationService s(
+        docs.path() / "notifications.json", [&now] { return now; },
+        [&desktop](const ScheduledNotification& n) { desktop.push_back(n.request.alert); });
+    bool front = true;
+    s.inFront = [&front] { return front; };
+    s.onLocal = [&local](const NotificationPayload& p) { local.push_back(p.alert); };
+    s.onAway = [&away](const NotificationPayload& p) { away.push_back(p.alert); };
+    auto request = [](const char* alert, long long in) {
+        NotificationRequest r;
+        r.delaySeconds = in;
+        r.alert = alert;
+        return r;
+    };
+    s.schedule({request("looking", 10), request("away 1", 20), request("away 2", 30)});
+
+    now = 1010;
+    s.poll();
+    EXPECT_EQ(local, std::vector<std::string>{"looking"});
+    EXPECT_TRUE(desktop.empty());
+
+    front = false;
+    now = 1030;
+    s.poll();
+    s.poll();
+    EXPECT_EQ(desktop, (std::vector<std::string>{"away 1", "away 2"}));
+    EXPECT_EQ(local.size(), 1u);
+    EXPECT_TRUE(away.empty()) << "nothing acts while the player is away";
+
+    front = true;
+    s.poll();
+    s.poll();
+    EXPECT_EQ(away, (std::vector<std::string>{"away 1", "away 2"}));
+    EXPECT_EQ(local.size(), 1u);
+    EXPECT_EQ(desktop.size(), 2u);
+}
+
+TEST(Reminders, ShownOnTheDesktopWhileAwayOneActsWhenThePlayerIsBackWithoutAsking) {
+    HeadlessGame g(release());
+    Game& game = g.game();
+    auto& service = *game.services.notifications;
+    bool front = false;
+    service.inFront = [&front] { return front; };
+    const RatingRecorder ratings(game);
+    const auto reveals = game.db->getReveals();
+    service.fireNext();  // day 1: no payload
+    service.fireNext();  // day 2: rate and 100 reveals
+    g.wait(1000);
+    EXPECT_TRUE(game.services.alerts->openAlerts().empty());
+    EXPECT_TRUE(ratings.sources->empty());
+
+    front = true;
+    g.wait(1000.0 / 60);
+    g.wait(0);
+    EXPECT_TRUE(game.services.alerts->openAlerts().empty()) << "back through it: no question";
+    EXPECT_EQ(*ratings.sources, (std::vector<std::string>{"push"}));
+    EXPECT_NE(statusText(game).find("100"), std::string::npos) << statusText(game);
+    g.wait(3000);
+    EXPECT_EQ(game.db->getReveals(), reveals + 100);
+}
+
+TEST(Reminders, OkOnAReminderWithoutActionsTakesThePlayerToTheNextPuzzle) {
+    struct Case {
+        const char* how;
+        bool fromSettings;  // the hints menu is open over the main menu
+        int button;
+        bool toPuzzle;
+    };
+    const Case cases[] = {
+        {"OK on the main menu", false, 2, true},
+        {"OK over the hints menu", true, 2, true},
+        {"Cancel", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        HeadlessGame g(release());
+        Game& game = g.game();
+        g.wait(700);
+        if (c.fromSettings) {
+            game.features.showCoinsAlert(game, "test");
+            g.wait(300);
+            ASSERT_TRUE(game.options.coinsAlertShown);
+        }
+        ASSERT_TRUE(game.services.notifications->fireNext());  // day 1: no payload
+        g.wait(0);
+        g.wait(1000.0 / 60);
+        ASSERT_EQ(game.services.alerts->openAlerts().size(), 1u);
+        ASSERT_TRUE(game.services.alerts->answer(c.button));
+        g.wait(0);
+        g.wait(600);
+        EXPECT_EQ(game.options.currentSlideType == SlideType::quiz, c.toPuzzle);
+        EXPECT_EQ(!game.mg.cat.expired(), c.toPuzzle);
+        if (c.toPuzzle) {
+            EXPECT_FALSE(game.options.coinsAlertShown);
+        }
+    }
+}
+
+TEST(DesktopNotifications, WithoutASessionBusNothingIsShownAndTheLogSaysSoOnce) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    testing::LogCapture log;
+    auto present = createDesktopNotificationPresenter("Kellaby");
+    ScheduledNotification n;
+    n.request.alert = "Your next puzzle is waiting!";
+    present(n);
+    present(n);
+    long mentions = std::count_if(log.lines().begin(), log.lines().end(), [](const auto& l) {
+        return l.find("no session bus") != std::string::npos;
+    });
+    EXPECT_EQ(mentions, 1);
 }
 
 TEST(Reminders, AnAndroidStartFromANotificationIsNotHandled) {

@@ -1,15 +1,19 @@
 #include "social/fb_helper.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "content/lang.h"
 #include "core/game.h"
 #include "helpers/headless_game.h"
+#include "social/connecting_line.h"
 #include "storage/player_store.h"
+#include "toolkit/plates.h"
 
 namespace kb {
 namespace {
@@ -37,6 +41,25 @@ class FbHelperTest : public ::testing::Test {
         std::vector<std::string> out;
         for (const auto& r : social.requests) out.push_back(r.method + " " + r.path);
         return out;
+    }
+
+    // The status message showing ("" without one), as its rows read.
+    std::string status() {
+        std::string out;
+        std::function<void(Node&)> walk = [&](Node& n) {
+            if (auto* t = dynamic_cast<TextNode*>(&n)) out += t->text();
+            for (auto& c : n.children()) walk(*c);
+        };
+        if (StatusGroup* s = currentStatus(game)) walk(*s);
+        return out;
+    }
+    bool statusSays(const std::string& key) {
+        const std::string want = makeUppercase(game.lang->get(key));
+        std::string got = status();
+        std::erase(got, ' ');
+        std::string w = want;
+        std::erase(w, ' ');
+        return !w.empty() && got.find(w) != std::string::npos;
     }
 
     test::HeadlessGame g;
@@ -86,6 +109,52 @@ TEST_F(FbHelperTest, ARefusedLogInRunsTheFailureRoutineAndTellsTheCaller) {
     EXPECT_FALSE(fb->logged());
     EXPECT_FALSE(game.db->isUnlocked("fb_loggedin"));
     EXPECT_TRUE(tracked("fb_loginFailed_mainmenu"));
+}
+
+// Within the frame of the tap the player sees that the log-in is on its way, and can give it up;
+// a log-in the host never answers is not ten silent seconds.
+TEST_F(FbHelperTest, ALogInShowsItsConnectingLineAtOnceAndItsCancelGivesItUpQuietly) {
+    std::optional<FbResult> result;
+    fb->login("mainmenu", [&](const FbResult& r) { result = r; });
+    EXPECT_TRUE(connectingLineShown(game)) << "shown by the tap itself";
+    g.wait(5000);
+    ASSERT_TRUE(connectingLineShown(game));
+    ASSERT_NE(g.find("connecting.cancel"), nullptr);
+    const Rect b = g.find("connecting.cancel")->contentBounds();
+    g.tap(b.x + b.w / 2, b.y + b.h / 2);
+    EXPECT_FALSE(connectingLineShown(game));
+    g.wait(50);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(tracked("fb_loginFailed_mainmenu"));
+    EXPECT_FALSE(statusSays("fb_loginFailed")) << "the player gave it up: " << status();
+
+    // The next one that the host refuses says so, and the line goes when it ends.
+    fb->login("mainmenu", nullptr);
+    EXPECT_TRUE(connectingLineShown(game));
+    social.refuseLogin();
+    g.wait(20);
+    EXPECT_FALSE(connectingLineShown(game));
+    EXPECT_TRUE(statusSays("fb_loginFailed")) << status();
+
+    // The silent log-in of a start-up shows nothing.
+    fb->login("restartlogin", nullptr);
+    EXPECT_FALSE(connectingLineShown(game));
+    social.grantLogin();
+    g.wait(50);
+}
+
+TEST_F(FbHelperTest, AnInviteThatCannotReachTheNetworkSaysSo) {
+    std::optional<FbResult> result;
+    fb->openFeedDialog("", "https://example.test", "bonuscoins",
+                       [&](const FbResult& r) { result = r; });
+    EXPECT_TRUE(connectingLineShown(game));
+    social.refuseLogin();
+    g.wait(20);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(connectingLineShown(game));
+    EXPECT_TRUE(statusSays("fb_loginFailed")) << status();
 }
 
 TEST_F(FbHelperTest, PostingWhileLoggedOutLogsInFirstAndPostsOnce) {
