@@ -41,8 +41,9 @@ class SubBufferPresenter {
     struct Xlib;
     SubBufferPresenter() = default;
     std::unique_ptr<Xlib> x_;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Window* window_ = nullptr;
+    // Unused where SDL has no X11 driver (the browser build).
+    [[maybe_unused]] SDL_Renderer* renderer_ = nullptr;
+    [[maybe_unused]] SDL_Window* window_ = nullptr;
     int w_ = 0, h_ = 0;  // the window's pixels at the last swap
     bool failed_ = false;
     uint64_t copies_ = 0;
