@@ -602,13 +602,13 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     // What the two pictures show. The catalogue still holds puzzles to fix; each count may only
     // fall, and is lowered with every fix, until all are 0 and the check passes.
     const std::map<std::string, int> stillToFix = {
-        {"Glyphs in both pictures", 63},
+        {"Glyphs in both pictures", 59},
         {"Picture 2 shows picture 1's subject in another pose", 4},
-        {"Subjects of pictures in two puzzles", 34},
-        {"Drawings of picture 1 found in picture 2 (score 0.45 or more)", 63},
+        {"Subjects of pictures in two puzzles", 33},
+        {"Drawings of picture 1 found in picture 2 (score 0.45 or more)", 58},
         {"Pairs that cannot be compared", 0},
         {"Rival words", 0},
-        {"Pictures whose words name the answer in fewer than 4 languages", 80},
+        {"Pictures whose words name the answer in fewer than 4 languages", 76},
         {"Glyphs without CLDR words", 3},
     };
     std::map<std::string, int> found;
