@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/game.h"
+#include "core/picture_fetch.h"
 
 namespace kb {
 
@@ -14,10 +15,13 @@ bool step(Game& game, double dtMs) {
     if (!game.rt.pumpEvents()) return false;
     // Network answers arrive between input and the clock, like any other event.
     if (game.services.http) game.services.http->poll();
+    if (game.pictureFetcher) game.pictureFetcher->poll();
     if (game.services.social) game.services.social->poll();
     if (game.services.composers) game.services.composers->poll();
     if (game.services.videoAds) game.services.videoAds->poll();
     if (game.services.notifications) game.services.notifications->poll();
+    // Pictures decoded off the frame arrive with the other answers.
+    game.res().pollPictures();
     game.rt.advance(dtMs);
     if (game.services.alerts) game.services.alerts->deliver();
     // The frame is on screen: now decode the pictures it showed only as blanks (windowed
@@ -43,6 +47,10 @@ double idleMs(Game& game) {
         (game.services.social && game.services.social->busy()) ||
         (game.services.composers && game.services.composers->busy()) ||
         (game.services.videoAds && game.services.videoAds->busy()))
+        idle = std::min(idle, 1000.0 / 60.0);
+    // So is a picture on its way: queued, downloading or being decoded off the frame.
+    if (game.res().pendingPictures() > 0 ||
+        (game.pictureFetcher && game.pictureFetcher->pending() > 0))
         idle = std::min(idle, 1000.0 / 60.0);
     // A reminder due while the game runs wakes the loop when its time comes.
     if (game.services.notifications && !game.services.notifications->scheduled().empty()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/picture_fetch.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -9,6 +10,11 @@ namespace kb {
 Game::Game(Runtime& runtime) : rt(runtime) {}
 
 Game::~Game() = default;
+
+PictureFetcher& Game::pictures() {
+    if (!pictureFetcher) pictureFetcher = std::make_shared<PictureFetcher>(*this);
+    return *pictureFetcher;
+}
 
 long long Game::nowSeconds() const {
     return clockEpochStart +

@@ -30,6 +30,7 @@ class SoundBank;
 class Catalogue;
 class SocialGateway;
 class ModalQueue;
+class PictureFetcher;
 struct Game;
 
 // The platform services a phone gives the game, each real or headless.
@@ -113,6 +114,10 @@ struct Game {
 
     Stage& stage() { return rt.stage(); }
     Resources& res() { return rt.resources(); }
+    // The one queue of picture downloads (core/picture_fetch.h), made at first use; polled
+    // once a frame by step().
+    PictureFetcher& pictures();
+    std::shared_ptr<PictureFetcher> pictureFetcher;
     // Whole seconds of the (possibly virtual) wall clock.
     long long nowSeconds() const;
     // The wall clock at start and the frame time it was read at; the headless harness sets a

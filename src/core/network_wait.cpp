@@ -5,6 +5,7 @@
 
 #include "core/frame_step.h"
 #include "core/game.h"
+#include "core/picture_fetch.h"
 
 namespace kb {
 
@@ -35,13 +36,16 @@ std::string NetworkBacklog::describe() const {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     return count(http, "HTTP transfer", "HTTP transfers") + ", " +
-           count(social, "social answer", "social answers");
+           count(social, "social answer", "social answers") + ", " +
+           count(pictures, "picture", "pictures");
 }
 
 NetworkBacklog networkBacklog(Game& game) {
     NetworkBacklog b;
     if (game.services.http) b.http = game.services.http->pendingCount();
     if (game.services.social) b.social = game.services.social->answersDue();
+    b.pictures =
+        game.res().pendingPictures() + (game.pictureFetcher ? game.pictureFetcher->pending() : 0);
     return b;
 }
 

@@ -18,8 +18,11 @@ struct Game;
 struct NetworkBacklog {
     std::size_t http = 0;    // HTTP transfers started and neither answered nor cancelled
     std::size_t social = 0;  // social answers and log-in phases due (held answers are not)
-    bool empty() const { return http == 0 && social == 0; }
-    // "2 HTTP transfers, 1 social answer" for an error message.
+    // Pictures waiting for a download slot, downloading or being decoded (core/picture_fetch.h,
+    // Resources::requestPicture).
+    std::size_t pictures = 0;
+    bool empty() const { return http == 0 && social == 0 && pictures == 0; }
+    // "2 HTTP transfers, 1 social answer, 0 pictures" for an error message.
     std::string describe() const;
 };
 

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#ifdef KELLABY_LINK_MEDIA
 #include <SDL_image.h>
-#endif
 
 #include "platform/log.h"
 #include "platform/shared_library.h"
@@ -15,16 +13,27 @@ namespace {
 const ImageCodecs* openImageCodecs() {
     static ImageCodecs codecs;
 #ifdef KELLABY_LINK_MEDIA
-    codecs.load = IMG_Load, codecs.savePngRw = IMG_SavePNG_RW;
-    return &codecs;
+    int (*init)(int) = IMG_Init;
+    codecs.loadPngRw = IMG_LoadPNG_RW, codecs.loadJpgRw = IMG_LoadJPG_RW;
+    codecs.savePngRw = IMG_SavePNG_RW;
 #else
+    int (*init)(int) = nullptr;
     SharedLibrary lib("libSDL2_image-2.0.so.0");
-    lib.bind(codecs.load, "IMG_Load");
+    lib.bind(init, "IMG_Init");
+    lib.bind(codecs.loadPngRw, "IMG_LoadPNG_RW");
+    lib.bind(codecs.loadJpgRw, "IMG_LoadJPG_RW");
     lib.bind(codecs.savePngRw, "IMG_SavePNG_RW");
-    if (lib.complete()) return &codecs;
-    logLine("images: no picture codecs: " + lib.error());
-    return nullptr;
+    if (!lib.complete()) {
+        logLine("images: no picture codecs: " + lib.error());
+        return nullptr;
+    }
 #endif
+    // Set up both decoders here, once: pictures are then decoded on other threads too, and the
+    // library's own set-up is not meant to run on two of them at once.
+    const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+    if ((init(wanted) & wanted) != wanted)
+        logLine(std::string("images: the PNG or JPEG decoder did not start: ") + SDL_GetError());
+    return &codecs;
 }
 
 const FontEngine* openFontEngine() {

@@ -11,8 +11,12 @@ namespace kb {
 // the first frame (the launch image, read by SDL itself) needs none of them. A build that
 // links them (the browser build has no shared objects) takes the functions directly.
 
+// Only the PNG and JPEG decoders are bound: every picture is checked by its header first
+// (engine/picture_check.h) and then opened by the one decoder of its format, so no other format
+// the library knows is ever parsed.
 struct ImageCodecs {
-    SDL_Surface* (*load)(const char* file) = nullptr;
+    SDL_Surface* (*loadPngRw)(SDL_RWops* src) = nullptr;
+    SDL_Surface* (*loadJpgRw)(SDL_RWops* src) = nullptr;
     int (*savePngRw)(SDL_Surface* surface, SDL_RWops* dst, int freeDst) = nullptr;
 };
 

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "engine/media_libraries.h"
+#include "engine/picture_check.h"
+#include "engine/picture_decoder.h"
 #include "engine/sdl_backend.h"
 #include "platform/log.h"
 
@@ -61,12 +63,21 @@ SDL_Surface* decodePicture(const std::filesystem::path& full) {
                     "\", decoding the PNG: " + SDL_GetError());
         }
     }
-    const ImageCodecs* codecs = imageCodecs();
-    if (!codecs) {
-        SDL_SetError("no picture codecs");
-        return nullptr;
-    }
-    return codecs->load(full.string().c_str());
+    std::string why;
+    SurfacePtr s = decodeCheckedPicture(full, 0, 0, why);
+    if (!s) SDL_SetError("%s", why.c_str());
+    return s.release();
+}
+
+int pixelLimit(double points, double pixelScale) {
+    if (!(points > 0)) return 0;
+    return static_cast<int>(std::ceil(std::min(points, 100000.0) * 2 * pixelScale));
+}
+
+// Whether a picture decoded for `have` serves a request for `want` (0: no limit).
+bool limitsCover(std::pair<int, int> have, std::pair<int, int> want) {
+    auto covers = [](int h, int w) { return h == 0 || (w != 0 && w <= h); };
+    return covers(have.first, want.first) && covers(have.second, want.second);
 }
 }  // namespace
 
@@ -133,25 +144,6 @@ Resources::FontHandle* Resources::openFont(const std::string& font, int pixelSiz
     return raw;
 }
 
-namespace {
-// Width and height from a PNG's header, without decoding it.
-bool pngSize(const std::filesystem::path& file, int& w, int& h) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char b[24];
-    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-    auto be = [&](int at) {
-        return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
-               (static_cast<uint32_t>(b[at + 2]) << 8) | b[at + 3];
-    };
-    uint32_t pw = be(16), ph = be(20);
-    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
-    w = static_cast<int>(pw), h = static_cast<int>(ph);
-    return true;
-}
-}  // namespace
-
 size_t Resources::decodeDeferred() {
     auto pending = std::move(deferred_);
     deferred_.clear();
@@ -175,12 +167,12 @@ std::optional<TextureInfo> Resources::image(const std::string& path) {
     std::optional<TextureInfo> result;
     if (deferring_) {
         std::filesystem::path full = fullPath(path);
-        int w = 0, h = 0;
-        if (pngSize(full, w, h)) {
+        if (const auto header = checkPictureFile(full);
+            header && header->format == PictureFormat::Png) {
             int id = textures_.reserve();
             deferred_.emplace_back(id, path);
             imagePaths_[id] = path;
-            images_[path] = TextureInfo{id, w, h, false};
+            images_[path] = TextureInfo{id, header->width, header->height, false};
             return images_[path];
         }
     }
@@ -220,9 +212,24 @@ size_t Resources::releaseUnusedPictures(const Node& root) {
     collectTextureIds(root, shown);
     std::sort(shown.begin(), shown.end());
     size_t released = 0;
-    for (const auto& [id, path] : imagePaths_) {
-        if (std::binary_search(shown.begin(), shown.end(), id)) continue;
-        if (textures_.evict(id)) ++released;
+    for (auto it = imagePaths_.begin(); it != imagePaths_.end();) {
+        const int id = it->first;
+        if (std::binary_search(shown.begin(), shown.end(), id) || !textures_.evict(id)) {
+            ++it;
+            continue;
+        }
+        ++released;
+        // A picture from outside is forgotten rather than decoded again on the frame when it
+        // returns: the next request decodes it the same checked, scaled way.
+        const std::string path = it->second;
+        if (auto limits = requestedLimits_.find(path); limits != requestedLimits_.end()) {
+            if (auto cached = images_.find(path);
+                cached != images_.end() && cached->second && cached->second->id == id)
+                images_.erase(cached), requestedLimits_.erase(limits);
+            it = imagePaths_.erase(it);
+            continue;
+        }
+        ++it;
     }
     return released;
 }
@@ -241,11 +248,87 @@ void Resources::restore(int id) {
 }
 
 bool Resources::imageExists(const std::string& path) {
-    if (auto it = images_.find(path); it != images_.end()) return it->second.has_value();
-    SDL_Surface* s = decodePicture(fullPath(path));
-    if (!s) return false;
-    SDL_FreeSurface(s);
-    return true;
+    return image(path).has_value();
+}
+
+std::optional<TextureInfo> Resources::cachedImage(const std::string& path) const {
+    auto it = images_.find(path);
+    if (it == images_.end() || !it->second) return std::nullopt;
+    // A deferred picture has no pixels yet.
+    for (const auto& d : deferred_)
+        if (d.first == it->second->id) return std::nullopt;
+    return it->second;
+}
+
+PictureCall Resources::requestPicture(PictureRequest request, PictureReady ready) {
+    auto slot = std::make_shared<PictureCall::Slot>();
+    slot->ready = std::move(ready);
+    WaitingPicture w;
+    w.key = request.cacheAs.empty() ? request.path : request.cacheAs;
+    w.limits = {pixelLimit(request.drawnW, pixelScale_), pixelLimit(request.drawnH, pixelScale_)};
+    w.slot = slot;
+    const auto cached = cachedImage(w.key);
+    const auto limits = requestedLimits_.find(w.key);
+    if (cached && request.cacheAs.empty() &&
+        (limits == requestedLimits_.end() || limitsCover(limits->second, w.limits))) {
+        w.answer = cached;
+    } else {
+        if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
+        w.decodeId = decoder_->submit(fullPath(request.path), w.limits.first, w.limits.second);
+    }
+    waiting_.push_back(std::move(w));
+    return PictureCall(slot);
+}
+
+void Resources::pollPictures() {
+    if (waiting_.empty()) return;
+    if (decoder_) {
+        decoder_->poll([this](PictureDecoder::Result& r) {
+            for (WaitingPicture& w : waiting_) {
+                if (w.decodeId != r.id) continue;
+                w.decodeId = 0;
+                ++imageDecodes_;
+                if (!r.surface) {
+                    w.why = r.why;
+                    break;
+                }
+                const bool opaque = surfaceIsOpaque(r.surface.get());
+                const int id = textures_.add(r.surface.get(), opaque);
+                if (id < 0) {
+                    w.why = std::string("the renderer refuses the picture: ") + SDL_GetError();
+                    break;
+                }
+                w.answer = TextureInfo{id, r.surface->w, r.surface->h, opaque};
+                images_[w.key] = w.answer;
+                imagePaths_[id] = w.key;
+                requestedLimits_[w.key] = w.limits;
+                break;
+            }
+        });
+    }
+    // Answered in the order asked; a callback may ask for more, which waits for the next poll.
+    std::vector<WaitingPicture> answered;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->decodeId != 0) {
+            ++it;
+            continue;
+        }
+        answered.push_back(std::move(*it));
+        it = waiting_.erase(it);
+    }
+    for (WaitingPicture& w : answered) {
+        if (!w.slot->ready) continue;
+        PictureReady ready = std::move(w.slot->ready);
+        w.slot->ready = nullptr;
+        ready(w.answer, w.why);
+    }
+}
+
+size_t Resources::pendingPictures() const {
+    size_t n = 0;
+    for (const WaitingPicture& w : waiting_)
+        if (w.slot->ready) ++n;
+    return n;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,12 +15,56 @@
 namespace kb {
 
 class TextureStore;
+class PictureDecoder;
 
 // A loaded texture: its id in the texture store and its size in pixels.
 struct TextureInfo {
     int id = -1;
     int pixelW = 0, pixelH = 0;
     bool opaque = false;
+};
+
+// One asked-for picture (Resources::requestPicture).
+struct PictureRequest {
+    // The file to decode: relative to the asset directory, or absolute (a download).
+    std::string path;
+    // The name the picture is kept and shown under, when it is not `path`: a download decoded
+    // from its incoming file before it is moved to its own name.
+    std::string cacheAs;
+    // The size it is drawn at, in points (0: not known); a picture with more than twice the
+    // pixels that needs is decoded scaled down to that.
+    double drawnW = 0, drawnH = 0;
+};
+// The answer to a requestPicture: the texture, or nothing and the reason (logged by the
+// caller as it sees fit).
+using PictureReady =
+    std::function<void(std::optional<TextureInfo> picture, const std::string& why)>;
+
+// A picture on its way. Destroying or cancelling it drops the answer: its callback never runs.
+// detach() lets it run to its end with nobody holding it.
+class PictureCall {
+  public:
+    struct Slot {
+        PictureReady ready;
+    };
+    PictureCall() = default;
+    explicit PictureCall(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+    PictureCall(PictureCall&&) noexcept = default;
+    PictureCall& operator=(PictureCall&& other) noexcept {
+        if (this != &other) cancel(), slot_ = std::move(other.slot_);
+        return *this;
+    }
+    ~PictureCall() { cancel(); }
+    void cancel() {
+        if (slot_) slot_->ready = nullptr;
+        slot_.reset();
+    }
+    void detach() { slot_.reset(); }
+    // True while the answer has neither arrived nor been cancelled.
+    bool pending() const { return slot_ && slot_->ready; }
+
+  private:
+    std::shared_ptr<Slot> slot_;
 };
 
 // Images, fonts and rasterised texts, each loaded once and cached (large pictures of screens
@@ -51,11 +96,33 @@ class Resources {
     // Returns how many were released.
     size_t releaseUnusedPictures(const Node& root);
 
-    // Whether an image file can be decoded (no texture is kept).
+    // Whether an image file can be shown: decodes it into the cache (so showing it next costs
+    // nothing) and says whether that worked.
     bool imageExists(const std::string& path);
+
+    // The one way to a picture that came from outside (a download, a file the browser fetched):
+    // asks for it and is told when it is there. The header is checked first (PNG or JPEG only,
+    // at most kPictureMaxSide a side and kPictureMaxPixels in all; engine/picture_check.h), the
+    // pixels are decoded once, off the frame where the platform has threads, scaled down to
+    // twice the drawn size when they are more, and kept under `cacheAs` (or `path`), where
+    // image() and cachedImage() then find them. `ready` runs from pollPictures(), never inside
+    // this call, also when the answer is known at once (already decoded, or refused). A
+    // picture no screen shows is forgotten by releaseUnusedPictures and decoded again when it
+    // is asked for again.
+    PictureCall requestPicture(PictureRequest request, PictureReady ready);
+    // Delivers the pictures decoded since the last call (the frame calls it once a frame).
+    // Never waits for a decode.
+    void pollPictures();
+    // Pictures asked for whose answer has not run yet (cancelled ones not counted).
+    size_t pendingPictures() const;
+    // The cached texture of `path` when it is decoded already; never decodes.
+    std::optional<TextureInfo> cachedImage(const std::string& path) const;
     // Forgets the cached image of `path`, so the next image() reads the file again: for a
     // download that replaced the file under the same name. Nodes showing the old picture keep it.
-    void forgetImage(const std::string& path) { images_.erase(path); }
+    void forgetImage(const std::string& path) {
+        images_.erase(path);
+        requestedLimits_.erase(path);
+    }
     // The rasterised text, cached by (text, font, size, wrap width, alignment, outline). White
     // glyphs: colour comes from the node's tint. Empty text gives a texture-less 0-width result.
     // An outline of `outline` points grows every glyph into one solid silhouette that much
@@ -93,6 +160,18 @@ class Resources {
     bool deferring_ = false;
     std::vector<std::pair<int, std::string>> deferred_;  // texture id, path
     std::map<int, std::string> imagePaths_;              // texture id → image path
+    // Pictures decoded through requestPicture: the pixel limits they were decoded for.
+    std::map<std::string, std::pair<int, int>> requestedLimits_;
+    struct WaitingPicture {
+        uint64_t decodeId = 0;  // 0: answered from the cache or refused, at the next poll
+        std::string key;
+        std::pair<int, int> limits;
+        std::shared_ptr<PictureCall::Slot> slot;
+        std::optional<TextureInfo> answer;
+        std::string why;
+    };
+    std::vector<WaitingPicture> waiting_;
+    std::unique_ptr<PictureDecoder> decoder_;
 };
 
 }  // namespace kb

@@ -160,7 +160,36 @@ void MoreGamesCarousel::onAccept(const nlohmann::json& document) {
     }
 }
 
+namespace {
+
+// Earlier versions kept the downloaded icons as "<id>.png" beside the game's own files. At the
+// first start with the icon folder they move into it ("p.png" is the promotion picture and
+// stays), so they are not fetched again and no id can write over a file of the game's.
+void moveOldCarouselIcons(Game& game) {
+    const std::filesystem::path dir = carouselIconDir(game);
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec) || ec) return;
+    if (!std::filesystem::create_directories(dir, ec) || ec) {
+        game.print("carousel: cannot make the icon folder: " + ec.message());
+        return;
+    }
+    std::filesystem::directory_iterator it(game.paths.documents, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path file = it->path();
+        const std::string stem = file.stem().string();
+        std::error_code fileEc;
+        if (file.extension() != ".png" || !isIconId(stem) || file.filename() == "p.png" ||
+            !it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+            continue;
+        std::filesystem::rename(file, dir / file.filename(), fileEc);
+        if (fileEc) std::filesystem::remove(file, fileEc);
+    }
+}
+
+}  // namespace
+
 void loadMoreGamesCarousel(Game& game) {
+    moveOldCarouselIcons(game);
     auto feature = std::make_shared<MoreGamesCarousel>(game);
     std::weak_ptr<MoreGamesCarousel> weak = feature;
     RemoteHandlers handlers;

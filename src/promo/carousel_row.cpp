@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "core/game.h"
+#include "core/picture_fetch.h"
+#include "engine/picture_check.h"
 #include "engine/resources.h"
 #include "engine/scroll_view.h"
 #include "engine/stage.h"
@@ -40,16 +42,18 @@ std::shared_ptr<TextNode> shadowed(Game& game, Node* holder, const std::string& 
     return text(game, holder, s, x, y, size, colour);
 }
 
-// The icon already on the device: the game's own, else a downloaded one.
-std::optional<std::string> localIcon(Game& game, const std::string& id) {
+// The game's own icon for `id`, when it ships one.
+std::optional<std::string> ownIcon(Game& game, const std::string& id) {
     const std::string own = "q_moreapps/" + id + ".png";
     if (game.res().imageExists(own)) return own;
-    const auto downloaded = carouselIconPath(game, id);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(downloaded, ec) &&
-        game.res().imageExists(downloaded.string()))
-        return downloaded.string();
     return std::nullopt;
+}
+
+// Whether an icon kept from an earlier download is there and passes the picture check.
+bool keptIcon(Game& game, const std::string& id) {
+    const auto file = carouselIconPath(game, id);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) && checkPictureFile(file);
 }
 
 std::string makerWebsite(const Game& game) {
@@ -86,43 +90,68 @@ bool rowTouch(Game& game, const std::weak_ptr<ScrollView>& list, const TouchEven
     return true;
 }
 
+// Puts the icon `path` (decoded already) into the row's frame at `size` points.
+void placeIcon(Game& game, CarouselRow& row, const std::string& path, double size, bool fade) {
+    NodePtr icon = newImageRect(game.res(), &row, path, size, size);
+    if (!icon) icon = newImageRect(game.res(), &row, "q_moreapps/empty.png", size, size);
+    if (!icon) return;
+    icon->x = kIconX, icon->y = kFrameY;
+    icon->name = "icon";
+    row.icon = icon;
+    if (fade) animateAlpha(game, icon.get(), 200, 1, 0);
+}
+
 void startIconDownload(Game& game, CarouselRow& row, const CarouselApp& app) {
-    if (app.image.empty() || !game.services.http) return;
-    HttpRequest request;
-    request.url = app.image;
-    request.maxBodyBytes = kPictureBodyLimit;
-    request.downloadTo = carouselIconPath(game, app.id);
-    Resources* res = &game.res();
-    request.acceptDownload = [res](const std::filesystem::path& downloaded) {
-        return res->imageExists(downloaded.string());
-    };
+    if (app.image.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(carouselIconDir(game), ec);
+    PictureFetch fetch;
+    fetch.url = app.image;
+    fetch.file = carouselIconPath(game, app.id);
+    fetch.drawnW = fetch.drawnH = kIconSize;
     std::weak_ptr<Node> weak = row.shared_from_this();
     Game* g = &game;
-    const std::string id = app.id;
-    row.iconCall = game.services.http->send(std::move(request), [weak, g,
-                                                                 id](const HttpResponse& r) {
-        auto node = std::static_pointer_cast<CarouselRow>(weak.lock());
-        if (!node || node->isRemoved()) return;
-        if (!r.ok) {
-            trackEvent(*g, "error_couldNotGetIcon", "morecarouseldebug");
-            return;
-        }
-        NodePtr icon = newImageRect(g->res(), node.get(), carouselIconPath(*g, id).string(),
-                                    kIconSize, kIconSize);
-        if (!icon)
-            icon = newImageRect(g->res(), node.get(), "q_moreapps/empty.png", kIconSize, kIconSize);
-        if (!icon) return;
-        icon->x = kIconX, icon->y = kFrameY;
-        icon->name = "icon";
-        node->icon = icon;
-        animateAlpha(*g, icon.get(), 200, 1, 0);
-    });
+    const std::string file = fetch.file.string();
+    row.iconFetch =
+        game.pictures().fetch(std::move(fetch), [weak, g, file](const PictureFetched& r) {
+            auto node = std::static_pointer_cast<CarouselRow>(weak.lock());
+            if (!node || node->isRemoved()) return;
+            if (!r.picture) {
+                trackEvent(*g, "error_couldNotGetIcon", "morecarouseldebug");
+                return;
+            }
+            placeIcon(*g, *node, file, kIconSize, true);
+        });
+}
+
+// Shows the icon kept on the device once it is decoded; one that then does not decode is
+// fetched again, as if it were not there.
+void showKeptIcon(Game& game, CarouselRow& row, const CarouselApp& app) {
+    PictureRequest request;
+    request.path = carouselIconPath(game, app.id).string();
+    request.drawnW = request.drawnH = kIconSize;
+    std::weak_ptr<Node> weak = row.shared_from_this();
+    Game* g = &game;
+    const std::string file = request.path;
+    row.iconDecode = game.res().requestPicture(
+        std::move(request),
+        [weak, g, file, app](std::optional<TextureInfo> picture, const std::string& why) {
+            auto node = std::static_pointer_cast<CarouselRow>(weak.lock());
+            if (!node || node->isRemoved()) return;
+            if (picture) return placeIcon(*g, *node, file, kIconSize, false);
+            g->print("carousel: the kept icon of \"" + app.id + "\" cannot be shown: " + why);
+            startIconDownload(*g, *node, app);
+        });
 }
 
 }  // namespace
 
+std::filesystem::path carouselIconDir(const Game& game) {
+    return game.paths.documents / "carousel_icons";
+}
+
 std::filesystem::path carouselIconPath(const Game& game, const std::string& id) {
-    return game.paths.documents / (id + ".png");
+    return carouselIconDir(game) / (id + ".png");
 }
 
 std::shared_ptr<CarouselRow> createCarouselRow(Game& game, const CarouselApp& app,
@@ -184,12 +213,10 @@ std::shared_ptr<CarouselRow> createCarouselRow(Game& game, const CarouselApp& ap
     for (const auto& c : caption->children()) scaleToBox(c.get(), 50);
     front->name = "text";
 
-    if (const auto icon = localIcon(game, app.id)) {
-        if (NodePtr shown = newImageRect(res, row.get(), *icon, kIconSize, kIconSize)) {
-            shown->x = kIconX, shown->y = kFrameY;
-            shown->name = "icon";
-            row->icon = shown;
-        }
+    if (const auto own = ownIcon(game, app.id)) {
+        placeIcon(game, *row, *own, kIconSize, false);
+    } else if (keptIcon(game, app.id)) {
+        showKeptIcon(game, *row, app);
     } else {
         startIconDownload(game, *row, app);
     }

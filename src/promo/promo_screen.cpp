@@ -139,8 +139,8 @@ std::optional<PromoShow> promoShowFor(Game& game, const promo::Json& record, con
 
 NodeRef showPromotion(Game& game, const PromoShow& show) {
     const std::string file = show.imageFile.string();
-    // The file may have been replaced by a download since it was last shown.
-    game.res().forgetImage(file);
+    // Downloads replace the cached picture themselves (core/picture_fetch.h), so what is cached
+    // under the name is what the file holds.
     if (!game.res().imageExists(file)) {
         game.print("promo: cannot show the promotion, its picture " + file + " is missing");
         return {};

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "core/game.h"
+#include "core/picture_fetch.h"
 #include "platform/atomic_file.h"
 #include "promo/promo_screen.h"
 #include "toolkit/analytics.h"
@@ -203,43 +205,71 @@ void Promotions::campaignStep() {
     });
 }
 
+namespace {
+
+// The size the picture of `record` is drawn at, in points, for decoding it no larger than that.
+std::pair<double, double> drawnSize(Game& game, const promo::Json& record) {
+    const auto s = promoShowFor(game, record, "", promoImagePath(game));
+    if (!s) return {game.device.sw, game.device.sh};
+    if (s->style == "big") return {game.device.sw, game.device.sh};
+    if (s->style == "top" || s->style == "bottom") return {game.device.sw, s->h};
+    return {s->w, s->h};
+}
+
+}  // namespace
+
 void Promotions::downloadAndShow(const promo::Json& record, std::function<void()> shown) {
     auto url = promo::localisedText(record, "image", game_.language);
-    if (!url || !game_.services.http ||
-        !(url->rfind("https://", 0) == 0 || url->rfind("http://", 0) == 0)) {
-        game_.print("promo: no picture to download (" + url.value_or("none named") + ")");
+    if (!url || url->empty()) {
+        game_.print("promo: no picture to download (none named)");
         track("imagedownload_failed");
         return;
     }
-    HttpRequest request;
-    request.url = *url;
-    request.downloadTo = promoImagePath(game_);
-    request.maxBodyBytes = kPictureBodyLimit;
-    Game* g = &game_;
-    // Only a picture that decodes may replace the one that is there.
-    request.acceptDownload = [g](const std::filesystem::path& file) {
-        return g->res().imageExists(file.string());
-    };
+    PictureFetch fetch;
+    fetch.url = *url;
+    fetch.file = promoImagePath(game_);
+    std::tie(fetch.drawnW, fetch.drawnH) = drawnSize(game_, record);
     std::weak_ptr<Promotions> self = weak_from_this();
     promo::Json kept = record;
-    HttpCall call =
-        game_.services.http->send(std::move(request), [self, kept, shown](const HttpResponse& r) {
+    PictureFetchCall call =
+        game_.pictures().fetch(std::move(fetch), [self, kept, shown](const PictureFetched& r) {
             auto p = self.lock();
             if (!p) return;
-            if (!r.ok || r.status < 200 || r.status > 299) {
-                p->game_.print("promo: picture download failed: " + r.error);
+            if (!r.picture) {
+                p->game_.print("promo: picture download failed: " + r.why);
                 p->track("imagedownload_failed");
                 return;
             }
-            p->show(kept, promo::textField(kept, "current").value_or("general"));
+            p->showNow(kept, promo::textField(kept, "current").value_or("general"));
             if (shown) shown();
         });
-    // Answers that arrive after their request finished need no holder any more.
-    std::erase_if(downloads_, [](const HttpCall& c) { return !c.pending(); });
+    // Answers that arrived after their request finished need no holder any more.
+    std::erase_if(downloads_, [](const PictureFetchCall& c) { return !c.pending(); });
     downloads_.push_back(std::move(call));
 }
 
 void Promotions::show(const promo::Json& record, const std::string& id) {
+    // "p.png" as last downloaded, decoded off the frame (at once when it is decoded already).
+    PictureRequest request;
+    request.path = promoImagePath(game_).string();
+    std::tie(request.drawnW, request.drawnH) = drawnSize(game_, record);
+    std::weak_ptr<Promotions> self = weak_from_this();
+    promo::Json kept = record;
+    std::erase_if(decodes_, [](const PictureCall& c) { return !c.pending(); });
+    decodes_.push_back(game_.res().requestPicture(
+        std::move(request),
+        [self, kept, id](std::optional<TextureInfo> picture, const std::string& why) {
+            auto p = self.lock();
+            if (!p) return;
+            if (!picture) {
+                p->game_.print("promo: cannot show the promotion, its picture: " + why);
+                return;
+            }
+            p->showNow(kept, id);
+        }));
+}
+
+void Promotions::showNow(const promo::Json& record, const std::string& id) {
     auto s = promoShowFor(game_, record, id, promoImagePath(game_));
     if (!s) return;
     // One modal at a time: the promotion waits for an open alert or prompt to close.

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/picture_fetch.h"
 #include "engine/node.h"
-#include "platform/http_client.h"
+#include "engine/resources.h"
 #include "promo/promo_fields.h"
 
 namespace kb {
@@ -49,7 +50,10 @@ class Promotions : public std::enable_shared_from_this<Promotions> {
     void campaignStep();
     // Downloads `record`'s picture to "p.png", then shows it; `shown` runs after a show.
     void downloadAndShow(const promo::Json& record, std::function<void()> shown);
+    // Shows `record` with the picture "p.png" holds, once it is decoded.
     void show(const promo::Json& record, const std::string& id);
+    // Shows `record` now; its picture is decoded already.
+    void showNow(const promo::Json& record, const std::string& id);
     void track(const std::string& action, const std::string& category = "promodebug");
     std::string gameCode() const;
     const promo::Json* recordFor(const promo::Json& doc, const std::string& id) const;
@@ -62,7 +66,8 @@ class Promotions : public std::enable_shared_from_this<Promotions> {
     Game& game_;
     PromoRepeatState state_;
     std::vector<NodeRef> layers_;
-    std::vector<HttpCall> downloads_;
+    std::vector<PictureFetchCall> downloads_;
+    std::vector<PictureCall> decodes_;
 };
 
 // The picture of the promotions, "p.png" in the documents directory.

@@ -21,7 +21,7 @@ namespace {
 constexpr double kRowsTop = 160;
 constexpr double kRowPitch = 70;
 constexpr double kRowW = 240, kRowH = 50;
-constexpr double kPicture = 50;
+constexpr double kPicture = kFriendPictureSize;
 // Scores past this are shown as this; nothing real comes near it.
 constexpr long long kScoreCap = 999999999;
 
@@ -65,17 +65,45 @@ std::shared_ptr<TextNode> label(Game& game, Node* parent, const std::string& tex
     return t;
 }
 
-// The friend's picture: the downloaded file, else the stand-by image, else a plain square.
-NodePtr picture(Game& game, Node* row, const std::string& id) {
-    NodePtr p;
-    if (hasFriendPicture(game, id))
-        p = newImageRect(game.res(), row, friendPicturePath(game, id)->string(), kPicture,
-                         kPicture);
-    if (!p) p = newImageRect(game.res(), row, "images/emptyfb.png", kPicture, kPicture);
+// The stand-by image, else a plain square.
+NodePtr standIn(Game& game, Node* row) {
+    NodePtr p = newImageRect(game.res(), row, "images/emptyfb.png", kPicture, kPicture);
     if (!p) {
         p = newRect(row, 0, 0, kPicture, kPicture);
         p->tint = Color::rgb(200, 200, 200);
     }
+    return p;
+}
+
+// The friend's picture when it is decoded already (the list waited for it), else the
+// stand-by image; a picture that is on the device but not decoded yet replaces the stand-in
+// when it is, if the row is still there.
+NodePtr picture(Game& game, Node* row, const std::string& id) {
+    const auto path = friendPicturePath(game, id);
+    if (path && game.res().cachedImage(path->string()))
+        if (NodePtr p = newImageRect(game.res(), row, path->string(), kPicture, kPicture)) return p;
+    NodePtr p = standIn(game, row);
+    if (!path || !hasFriendPicture(game, id)) return p;
+    PictureRequest request;
+    request.path = path->string();
+    request.drawnW = request.drawnH = kPicture;
+    NodeRef rowRef = row->shared_from_this();
+    NodeRef standInRef = p;
+    Game* g = &game;
+    const std::string file = request.path;
+    game.res()
+        .requestPicture(
+            std::move(request),
+            [g, rowRef, standInRef, file](std::optional<TextureInfo> picture, const std::string&) {
+                auto r = rowRef.lock();
+                auto old = standInRef.lock();
+                if (!picture || !r || r->isRemoved() || !old || old->isRemoved()) return;
+                NodePtr shown = newImageRect(g->res(), r.get(), file, kPicture, kPicture);
+                if (!shown) return;
+                shown->x = old->x, shown->y = old->y, shown->name = old->name;
+                old->removeSelf();
+            })
+        .detach();
     return p;
 }
 
@@ -191,8 +219,11 @@ std::shared_ptr<FriendsScores> createFriendsScores(Game& game, const nlohmann::j
     head->name = "friendsscores.headline";
 
     double bottom = 0;
+    size_t taken = 0;
     if (data.is_array())
         for (const auto& entry : data) {
+            // A list longer than this is cut: nobody scrolls past it, and each row costs.
+            if (++taken > kFriendListLimit) break;
             if (!entry.is_object()) continue;
             const double top = kRowsTop + kRowPitch * screen->rows;
             scoreRow(game, content, entry, top, ++screen->rows);

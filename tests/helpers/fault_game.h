@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/network_wait.h"
 #include "helpers/fault_server.h"
 #include "helpers/headless_game.h"
 #include "platform/atomic_file.h"
@@ -86,8 +87,7 @@ class FaultGameTest : public ::testing::TestWithParam<testing::NetFault> {
     // limit of the client.
     template <typename Done>
     bool settleUntil(Done done) {
-        HttpClient& http = *game().services.http;
-        if (!hg_->waitUntil([&] { return done() && http.pendingCount() == 0; })) return false;
+        if (!hg_->waitUntil([&] { return done() && networkBacklog(game()).empty(); })) return false;
         hg_->wait(1000.0 / 60);
         return true;
     }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace kb::testing {
 
@@ -23,5 +26,29 @@ struct LoopbackCertificate {
         return std::system(command.c_str()) == 0;
     }
 };
+
+// One certificate for the whole test run, made at first use in a folder of its own that goes
+// with the process: for loopback HTTPS hosts that stand in for picture hosts, which the game
+// reaches over https only. Empty paths when openssl failed (the host then fails to start).
+inline const LoopbackCertificate& sharedLoopbackCertificate() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path d = std::filesystem::temp_directory_path() /
+                                  ("kellaby-test-certificate-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    static const LoopbackCertificate made = [] {
+        LoopbackCertificate c;
+        c.make(dir);
+        return c;
+    }();
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup;
+    return made;
+}
 
 }  // namespace kb::testing

@@ -53,6 +53,7 @@ TEST_P(CarouselIconFaults, RowsKeepTheirEmptyFrameAndTheIconsOnDiskStay) {
                                iconUrl("kept") + R"("}}})";
     start([&](Game& g) {
         ASSERT_TRUE(writeFileAtomically(g.paths.documents / "mc.cfg", stored));
+        std::filesystem::create_directories(carouselIconDir(g));
         ASSERT_TRUE(writeFileAtomically(carouselIconPath(g, "damaged"), damaged));
         ASSERT_TRUE(writeFileAtomically(carouselIconPath(g, "kept"), icon));
     });

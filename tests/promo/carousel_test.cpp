@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/picture_fetch.h"
+
 #include <string>
 #include <vector>
 
@@ -130,7 +132,9 @@ class CarouselTest : public ::testing::Test {
     void settle() {
         ASSERT_TRUE(f.pollUntil([&] {
             f.headless().wait(16);
-            return game().services.http->pendingCount() == 0;
+            return game().services.http->pendingCount() == 0 &&
+                   game().res().pendingPictures() == 0 &&
+                   (!game().pictureFetcher || game().pictureFetcher->pending() == 0);
         }));
         f.headless().wait(16);
     }
@@ -160,6 +164,8 @@ TEST_F(CarouselTest, RowsStandInOrderWithTheirIconsAndOnlyGoodDownloadsAreKept) 
           "notimage": {"image": ")" +
                                     url("i/notimage.png") + R"(", "newtext_en": "NEW"},
           "own": {"name_en": "Own"}}})");
+    // Kept as "<id>.png" beside the game's files by an earlier version: moved into the icon
+    // folder at the first start and shown from there.
     ASSERT_TRUE(writeFileAtomically(game().paths.documents / "own.png", icon));
     start();
     settle();
@@ -176,9 +182,11 @@ TEST_F(CarouselTest, RowsStandInOrderWithTheirIconsAndOnlyGoodDownloadsAreKept) 
     EXPECT_EQ(textOf(findIn(*findShown(f.headless(), "carousel.headline"), "text")), "More games");
 
     const auto& docs = game().paths.documents;
-    EXPECT_EQ(readWholeFile(docs / "good.png"), icon);
-    EXPECT_FALSE(std::filesystem::exists(docs / "missing.png"));
-    EXPECT_FALSE(std::filesystem::exists(docs / "notimage.png"));
+    EXPECT_EQ(readWholeFile(carouselIconPath(game(), "good")), icon);
+    EXPECT_EQ(readWholeFile(carouselIconPath(game(), "own")), icon);
+    EXPECT_FALSE(std::filesystem::exists(docs / "own.png"));
+    EXPECT_FALSE(std::filesystem::exists(carouselIconPath(game(), "missing")));
+    EXPECT_FALSE(std::filesystem::exists(carouselIconPath(game(), "notimage")));
     EXPECT_FALSE(std::filesystem::exists(docs.parent_path() / "escape.png"));
     EXPECT_TRUE(f.temporaryFiles().empty());
     EXPECT_EQ(f.host.hits("i/good.png"), 1) << "the refused id fetched nothing";
@@ -209,7 +217,8 @@ TEST_F(CarouselTest, NewIconsAreAskedForOnlyByPlainNames) {
     settle();
     EXPECT_EQ(readWholeFile(outside), "keep me");
     EXPECT_EQ(f.host.hits("i/a.png"), 1) << "the deleted icon is fetched again";
-    EXPECT_EQ(readWholeFile(game().paths.documents / "a.png"), icon);
+    EXPECT_EQ(readWholeFile(carouselIconPath(game(), "a")), icon);
+    EXPECT_FALSE(std::filesystem::exists(game().paths.documents / "a.png"));
     EXPECT_TRUE(std::filesystem::is_directory(game().paths.documents));
 }
 

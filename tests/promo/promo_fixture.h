@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/picture_fetch.h"
 #include "helpers/headless_game.h"
+#include "helpers/loopback_certificate.h"
 #include "helpers/loopback_server.h"
 #include "platform/atomic_file.h"
 
@@ -50,11 +52,18 @@ class PromoFixture : public ::testing::Test {
             rs.set_content(body, "image/png");
         });
         ASSERT_TRUE(host.start());
-        game().services.http = createCurlHttpClient();
+        HttpClientConfig config;
+        config.extraCaFile = certificate().cert;
+        game().services.http = createCurlHttpClient(config);
+    }
+
+    // Pictures come over https only.
+    static const testing::LoopbackCertificate& certificate() {
+        return testing::sharedLoopbackCertificate();
     }
 
     Game& game() { return hg.game(); }
-    std::string url(const std::string& path) const { return host.url(path); }
+    std::string url(const std::string& path) const { return host.url(path, "https"); }
     std::string image(const std::string& name) const { return url("/img/" + name + ".png"); }
 
     // Lets every request on its way be answered, the virtual clock standing.
@@ -91,7 +100,8 @@ class PromoFixture : public ::testing::Test {
     }
 
     HeadlessGame hg;
-    testing::LoopbackServer<> host;
+    testing::LoopbackServer<httplib::SSLServer> host{certificate().cert.c_str(),
+                                                     certificate().key.c_str()};
     std::string picture, otherPicture;
     std::mutex mu;
     std::vector<std::string> served;

@@ -13,6 +13,7 @@
 
 #include "content/lang.h"
 #include "core/seams.h"
+#include "helpers/loopback_certificate.h"
 #include "helpers/loopback_server.h"
 #include "menus/menu_test_support.h"
 #include "platform/atomic_file.h"
@@ -80,14 +81,19 @@ struct PictureHost {
     std::mutex mutex;
     std::map<std::string, std::pair<int, std::string>> answers;  // id → status, body
     std::map<std::string, int> hits;
-    testing::LoopbackServer<> srv;
+    // Pictures come over https only.
+    testing::LoopbackServer<httplib::SSLServer> srv{
+        testing::sharedLoopbackCertificate().cert.c_str(),
+        testing::sharedLoopbackCertificate().key.c_str()};
 };
 
 class FriendsScoresTest : public ::testing::Test {
   protected:
     FriendsScoresTest() : game(g.game()), social(g.social()) {
-        game.services.http = createCurlHttpClient();
-        game.settings.values["socialGraphBase"] = host.srv.url("");
+        HttpClientConfig config;
+        config.extraCaFile = testing::sharedLoopbackCertificate().cert;
+        game.services.http = createCurlHttpClient(config);
+        game.settings.values["socialGraphBase"] = host.srv.url("", "https");
         jpeg = readWholeFile(std::filesystem::path(KELLABY_ASSETS_DIR) /
                              "content/arcade/animals_bear_1.jpg")
                    .value_or("");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/headless_game.h"
+#include "helpers/loopback_certificate.h"
 #include "helpers/loopback_server.h"
 #include "helpers/play_script.h"
 #include "helpers/run_binary.h"
@@ -91,8 +92,10 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     const fs::path out = dir.path() / "out";
     fs::create_directories(out);
     auto file = [&](const std::string& name) { return (out / name).string(); };
-    // The friends' pictures come from a Graph host of our own on 127.0.0.1.
-    testing::LoopbackServer<> pictures;
+    // The friends' pictures come from a Graph host of our own on 127.0.0.1, over https.
+    const auto& certificate = testing::sharedLoopbackCertificate();
+    testing::LoopbackServer<httplib::SSLServer> pictures(certificate.cert.c_str(),
+                                                         certificate.key.c_str());
     const std::string jpeg =
         readWholeFile(fs::path(KELLABY_ASSETS_DIR) / "content/arcade/arcade_key_1.jpg")
             .value_or("");
@@ -143,8 +146,10 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
                              "' --requests-out '" + file("requests.tsv") + "' --events-out '" +
                              file("events.tsv") + "'";
     const fs::path log = dir.path() / "log.txt";
-    const int status = runPaced("kellaby-dev", args, s.str(), log,
-                                "env KELLABY_SETTING_socialGraphBase=" + pictures.url(""));
+    const int status =
+        runPaced("kellaby-dev", args, s.str(), log,
+                 "env KELLABY_SETTING_extraCaFile='" + certificate.cert.string() +
+                     "' KELLABY_SETTING_socialGraphBase=" + pictures.url("", "https"));
     ASSERT_EQ(status, 0) << readWholeFile(log).value_or("");
     const std::string requests = readWholeFile(file("requests.tsv")).value_or("");
     const std::string events = readWholeFile(file("events.tsv")).value_or("");
