@@ -13,12 +13,13 @@ mode=${1:-short}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/fuzz
 names=(build_settings scrambled_number utf8_text content property_bag script_runner remote_document
-       social_answer)
+       social_answer picture_check)
 
 # Inputs per fuzzer in a short run; the script runner drives a whole game per input.
 declare -A short_runs=(
   [build_settings]=20000 [scrambled_number]=50000 [utf8_text]=20000 [content]=20000
   [property_bag]=10000 [script_runner]=300 [remote_document]=20000 [social_answer]=800
+  [picture_check]=20000
 )
 # Inputs are cut to 4096 bytes, except where the seeds are the deep answers that once crashed
 # the game (0.4 to 0.6 MB) and must reach the target whole.

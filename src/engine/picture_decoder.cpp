@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/media_libraries.h"
+#include "platform/log.h"
 
 namespace kb {
 
@@ -13,7 +14,7 @@ PictureDecoder::~PictureDecoder() {
         queue_.clear();
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_) SDL_WaitThread(thread_, nullptr);
 }
 
 std::uint64_t PictureDecoder::submit(std::filesystem::path file, int limitW, int limitH) {
@@ -23,7 +24,19 @@ std::uint64_t PictureDecoder::submit(std::filesystem::path file, int limitW, int
     const std::uint64_t id = nextId_++;
     queue_.push_back(Job{id, std::move(file), limitW, limitH});
 #ifndef __EMSCRIPTEN__
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_ && !noThread_) {
+        thread_ = SDL_CreateThread(
+            [](void* self) {
+                static_cast<PictureDecoder*>(self)->run();
+                return 0;
+            },
+            "pictures", this);
+        // Without a thread the pictures are decoded on the frame, one a poll, as in the browser.
+        if (!thread_) {
+            noThread_ = true;
+            logLine(std::string("images: no decoding thread: ") + SDL_GetError());
+        }
+    }
     wake_.notify_one();
 #endif
     return id;
@@ -74,14 +87,12 @@ void PictureDecoder::poll(const std::function<void(Result&)>& deliver) {
     std::vector<Result> ready;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-#ifdef __EMSCRIPTEN__
-        // No thread here: one picture a frame, decoded now.
-        if (!queue_.empty()) {
+        // No thread (the browser has none): one picture a frame, decoded now.
+        if (!thread_ && !queue_.empty()) {
             Job job = std::move(queue_.front());
             queue_.pop_front();
             done_.push_back(decode(job));
         }
-#endif
         ready.swap(done_);
     }
     for (Result& r : ready) deliver(r);

@@ -12,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/picture_decode.h"
@@ -60,7 +59,10 @@ class PictureDecoder {
     std::uint64_t busy_ = 0;                // the id being decoded, 0 when none
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
-    std::thread thread_;
+    // An SDL thread, not a std::thread: the decoders report errors through SDL's per-thread
+    // error text, which SDL frees only for threads it started itself.
+    SDL_Thread* thread_ = nullptr;
+    bool noThread_ = false;
 };
 
 }  // namespace kb

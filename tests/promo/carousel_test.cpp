@@ -222,6 +222,27 @@ TEST_F(CarouselTest, NewIconsAreAskedForOnlyByPlainNames) {
     EXPECT_TRUE(std::filesystem::is_directory(game().paths.documents));
 }
 
+TEST_F(CarouselTest, ServerIdsNeverNameTheGamesOwnFiles) {
+    // "p" is also the promotion picture's name.
+    serveIcon("i/p.png");
+    const std::string promo = "the promotion picture";
+    const auto& docs = game().paths.documents;
+    ASSERT_TRUE(writeFileAtomically(docs / "p.png", promo));
+    std::filesystem::create_directories(carouselIconDir(game()));
+    ASSERT_TRUE(writeFileAtomically(carouselIconPath(game(), "p"), "an old icon"));
+    ASSERT_TRUE(writeFileAtomically(docs / "mc.cfg",
+                                    R"({"date": "old", "order": ["p"], "apps": {"p": {}}})"));
+    f.host.answerJson("mc.txt", R"({"date": "new", "shouldupdateicons": "true", "order": ["p"],
+        "apps": {"p": {"image": ")" +
+                                    url("i/p.png") + R"("}}})");
+    start();
+    settle();
+    EXPECT_EQ(readWholeFile(docs / "p.png"), promo) << "neither deleted nor written over";
+    EXPECT_EQ(f.host.hits("i/p.png"), 1) << "the old icon was deleted, so it is fetched again";
+    EXPECT_EQ(readWholeFile(carouselIconPath(game(), "p")), icon);
+    EXPECT_NE(findIn(*row("p"), "icon"), nullptr);
+}
+
 TEST_F(CarouselTest, ARowOpensItsLinkOnReleaseAndADragOnlyScrolls) {
     f.host.answerJson("mc.txt", R"j({"date": "1", "order": ["a", "b", "c", "d"],
         "apps": {"a": {"link_en": "https://a.example/"}, "b": {"link_en": "javascript:x()"},

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,6 +207,68 @@ TEST(SocialSession, LogInSolveShareOnceSeeFriendsAndLogOut) {
     EXPECT_EQ(menuButtons(readWholeFile(file("menu-end.txt")).value_or("")),
               (std::vector<std::string>{"mainmenu.facebook", "mainmenu.play", "mainmenu.settings",
                                         "mainmenu.shop"}));
+}
+
+// A friends' list of 1,500 under a limit of 256 open files: the pictures are fetched a few at a
+// time, the list shows five seconds after the scores with stand-ins for what is still on its
+// way, and the game can still write its files.
+TEST(SocialSession, AHugeFriendsListLeavesTheGameAbleToWriteItsFiles) {
+    test::TempDir dir;
+    auto file = [&](const std::string& name) { return (dir.path() / name).string(); };
+    const auto& certificate = testing::sharedLoopbackCertificate();
+    testing::LoopbackServer<httplib::SSLServer> pictures(certificate.cert.c_str(),
+                                                         certificate.key.c_str());
+    std::atomic<int> running{0}, most{0}, asked{0};
+    const std::string jpeg =
+        readWholeFile(fs::path(KELLABY_ASSETS_DIR) / "content/arcade/arcade_key_1.jpg")
+            .value_or("");
+    pictures.server.Get(R"(/(\d+)/picture)", [&](const httplib::Request&, httplib::Response& res) {
+        const int now = ++running;
+        ++asked;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+        }
+        // Slow enough that most are still on their way when the list shows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        --running;
+        res.set_content(jpeg, "image/jpeg");
+    });
+    ASSERT_TRUE(pictures.start());
+
+    std::ostringstream list;
+    list << R"({"data":[)";
+    for (int i = 0; i < 1500; ++i)
+        list << (i ? "," : "") << R"({"score":)" << i << R"(,"user":{"id":")" << 200000 + i
+             << R"(","name":"Friend )" << i << R"("}})";
+    list << "]}";
+    std::ostringstream s;
+    s << "wait 1500\n" << kTapFacebook << "\nwait 100\nsocial grant\nwait 1200\n";
+    s << "social answer 100000000000017/scores " << list.str() << "\n";
+    s << "tap 30 40\nwait 4900\ntree " << file("waiting.txt") << "\n";
+    s << "wait 300\ntree " << file("friends.txt") << "\n";
+    s << "state " << file("state.txt") << "\nquit\n";
+    const std::string args =
+        "--headless --script - --data-dir '" + (dir.path() / "data").string() + "'";
+    const fs::path log = dir.path() / "log.txt";
+    const int status =
+        runPaced("kellaby-dev", args, s.str(), log,
+                 "ulimit -n 256; env KELLABY_SETTING_extraCaFile='" + certificate.cert.string() +
+                     "' KELLABY_SETTING_socialGraphBase=" + pictures.url("", "https"));
+    ASSERT_EQ(status, 0) << readWholeFile(log).value_or("");
+
+    const std::string waiting = readWholeFile(file("waiting.txt")).value_or("");
+    const std::string friends = readWholeFile(file("friends.txt")).value_or("");
+    EXPECT_EQ(waiting.find("friendsscores.row.1\""), std::string::npos)
+        << "before five seconds the list waits for its pictures";
+    EXPECT_NE(friends.find("friendsscores.row.1\""), std::string::npos) << friends.substr(0, 2000);
+    EXPECT_NE(friends.find("friendsscores.row.500\""), std::string::npos);
+    EXPECT_EQ(friends.find("friendsscores.row.501\""), std::string::npos)
+        << "a list is cut at 500 entries";
+    EXPECT_NE(friends.find("images/emptyfb.png"), std::string::npos)
+        << "rows whose picture is still coming show the stand-in";
+    EXPECT_NE(valueIn(readWholeFile(file("state.txt")).value_or(""), "coins"), "")
+        << "the game still writes its files";
+    EXPECT_LE(most.load(), 4);
+    EXPECT_LE(asked.load(), 500);
 }
 
 }  // namespace
