@@ -2,24 +2,21 @@
 
 #include <SDL.h>
 
-#include "engine/media_libraries.h"
+#include "engine/picture_decode.h"
 #include "platform/log.h"
 
 namespace kb {
 
 std::optional<GreyPixels> decodeGreyPixels(const std::filesystem::path& file, int maxSide) {
-    const ImageCodecs* codecs = imageCodecs();
-    if (!codecs) {
-        logLine("pictures: no picture codecs to read \"" + file.string() + "\"");
-        return std::nullopt;
-    }
-    SDL_Surface* loaded = codecs->load(file.string().c_str());
+    // Checked by its header first, like every picture the game opens.
+    std::string why;
+    SurfacePtr loaded = decodeCheckedPicture(file, 0, 0, why);
     if (!loaded) {
-        logLine("pictures: cannot read \"" + file.string() + "\": " + SDL_GetError());
+        logLine("pictures: cannot read \"" + file.string() + "\": " + why);
         return std::nullopt;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0);
+    loaded.reset();
     if (!rgba) {
         logLine("pictures: cannot convert \"" + file.string() + "\": " + SDL_GetError());
         return std::nullopt;
