@@ -36,8 +36,8 @@ std::string NetworkBacklog::describe() const {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     return count(http, "HTTP transfer", "HTTP transfers") + ", " +
-           count(social, "social answer", "social answers") + ", " +
-           count(pictures, "picture", "pictures");
+           count(social, "social answer", "social answers") +
+           (pictures > 0 ? ", " + count(pictures, "picture", "pictures") : "");
 }
 
 NetworkBacklog networkBacklog(Game& game) {

@@ -22,7 +22,7 @@ struct NetworkBacklog {
     // Resources::requestPicture).
     std::size_t pictures = 0;
     bool empty() const { return http == 0 && social == 0 && pictures == 0; }
-    // "2 HTTP transfers, 1 social answer, 0 pictures" for an error message.
+    // "2 HTTP transfers, 1 social answer" (", 3 pictures" when there are) for an error message.
     std::string describe() const;
 };
 
