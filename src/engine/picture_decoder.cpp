@@ -23,7 +23,6 @@ std::uint64_t PictureDecoder::submit(std::filesystem::path file, int limitW, int
     std::lock_guard<std::mutex> lock(mutex_);
     const std::uint64_t id = nextId_++;
     queue_.push_back(Job{id, std::move(file), limitW, limitH});
-#ifndef __EMSCRIPTEN__
     if (!thread_ && !noThread_) {
         thread_ = SDL_CreateThread(
             [](void* self) {
@@ -38,7 +37,6 @@ std::uint64_t PictureDecoder::submit(std::filesystem::path file, int limitW, int
         }
     }
     wake_.notify_one();
-#endif
     return id;
 }
 

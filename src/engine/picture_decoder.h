@@ -62,7 +62,11 @@ class PictureDecoder {
     // An SDL thread, not a std::thread: the decoders report errors through SDL's per-thread
     // error text, which SDL frees only for threads it started itself.
     SDL_Thread* thread_ = nullptr;
+#ifdef __EMSCRIPTEN__
+    bool noThread_ = true;  // the browser build has no threads
+#else
     bool noThread_ = false;
+#endif
 };
 
 }  // namespace kb
