@@ -20,7 +20,7 @@ std::string fileText(const std::filesystem::path& p) {
 // One long suspension: away six seconds (past the five-second throttle), back, and the answers
 // and the picture download let in.
 std::string longSuspension() {
-    return "suspend\nwait 6000\nresume\nnet settle\nwait 100\nnet settle\nwait 700\n";
+    return "suspend\nwait 6000\nresume\nnet wait 800\n";
 }
 
 TEST(PromoScript, APromotionAnAlertPromotionAndTheRatingPromptAtTheSeventhMoment) {
@@ -50,7 +50,7 @@ TEST(PromoScript, APromotionAnAlertPromotionAndTheRatingPromptAtTheSeventhMoment
     std::ostringstream script;
     // Start-up (the first qualifying moment) finds the documents for the first time: only the
     // markers are written.
-    script << "wait 1000\nnet settle\nwait 100\n";
+    script << "net wait 1100\n";
     // Resume 1 (moment 2) acts on both documents, one modal at a time (whichever answer came
     // first); Escape closes each in turn.
     script << longSuspension() << "tree " << (out / "shown.txt").string() << "\n"

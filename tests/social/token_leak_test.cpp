@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/frame_step.h"
 #include "core/game.h"
 #include "core/seams.h"
 #include "engine/tree_dump.h"
@@ -156,7 +157,9 @@ class TokenLeakTest : public ::testing::Test {
             auto r = c.Get(target.c_str());
             return r ? r->status : 0;
         });
-        while (reply.wait_for(1ms) != std::future_status::ready) g.wait(16);
+        // Frames of no length let the game's listener take the browser's visit; the clock
+        // stands, so however long the visit takes, nothing of the game times out meanwhile.
+        while (reply.wait_for(1ms) != std::future_status::ready) step(g.game(), 0);
         wait(100);
         EXPECT_EQ(reply.get(), 200);
     }
