@@ -105,7 +105,6 @@ std::unique_ptr<SubBufferPresenter> SubBufferPresenter::create(SDL_Window* windo
     std::unique_ptr<SubBufferPresenter> p(new SubBufferPresenter());
     p->x_ = std::move(x);
     p->renderer_ = renderer;
-    p->window_ = window;
     return p;
 #else
     (void)window;

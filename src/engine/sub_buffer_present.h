@@ -41,9 +41,8 @@ class SubBufferPresenter {
     struct Xlib;
     SubBufferPresenter() = default;
     std::unique_ptr<Xlib> x_;
-    // Unused where SDL has no X11 driver (the browser build).
+    // Used only where the window can be X11 (the browser build has no presenter at all).
     [[maybe_unused]] SDL_Renderer* renderer_ = nullptr;
-    [[maybe_unused]] SDL_Window* window_ = nullptr;
     int w_ = 0, h_ = 0;  // the window's pixels at the last swap
     bool failed_ = false;
     uint64_t copies_ = 0;

@@ -28,7 +28,7 @@ constexpr double kDragPlateScreens = 2.5;
 // Scrolled to its end, the last button's bottom stays this far above the screen's bottom.
 constexpr double kLastButtonMargin = 12;
 // The scroll-hint picture (14 x 340): its track runs from 16 to 324, its thumb is drawn at 18.
-constexpr double kHintTrackTop = 16, kHintTrackBottom = 324, kHintThumbTop = 18;
+constexpr double kHintTrackBottom = 324, kHintThumbTop = 18;
 constexpr double kHintThumbW = 6, kHintThumbH = 70;
 const Color kHintTrackColor = Color::rgb(0xd7, 0xdd, 0xe6);
 const Color kHintThumbColor = Color::rgb(0xa3, 0xad, 0xbd);
