@@ -119,6 +119,9 @@ struct SessionState {
     bool infoShown = false;
     bool coinsAlertShown = false;
     bool soundStatus = true;
+    // The player's reduced-motion choice: slides fade, pops and waves highlight, sparks stay
+    // away; every duration is kept so the rules' timings do not move.
+    bool reducedMotion = false;
     std::function<void()> nextQuestion;
 };
 

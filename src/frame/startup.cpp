@@ -21,6 +21,7 @@
 #include "social/friends_scores.h"
 #include "social/sharing.h"
 #include "storage/property_bag.h"
+#include "toolkit/effects.h"
 #include "toolkit/sound.h"
 #include "tools/content_tools.h"
 
@@ -121,6 +122,7 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     if (game.services.analytics) game.services.analytics->init(game.options.tables().analyticsID);
     // 11. Modules, in their fixed order; sound first, with the stored switch.
     loadSound(game);
+    loadReducedMotion(game);
     loadMoreGamesCarousel(game);
     loadLanguageChoice(game);
     loadRatingPrompt(game);

@@ -112,6 +112,15 @@ void SettingsMenu::build() {
         logoutButton_ = out;
     }
 
+    // The reduced-motion line sits midway between the sound label and the highest button.
+    double soundBottom = 341;
+    if (auto grp = soundGroup_.lock())
+        if (auto lab = soundLabel_.lock()) soundBottom = grp->y + lab->y + lab->height() / 2;
+    double buttonsTop = sh - kFullH + kShadowH;
+    if (isConnected(game)) buttonsTop -= kFullH - kShadowH;
+    motionY_ = (soundBottom + buttonsTop) / 2;
+    buildMotionSwitch();
+
     close = [self, &game] {
         auto m = self.lock();
         if (!m) return;
@@ -175,6 +184,49 @@ void SettingsMenu::toggleSound() {
     // Rebuild from the stored value, which now holds the new state.
     buildSoundSwitch();
     playFX(game, "pop_effect");
+}
+
+void SettingsMenu::buildMotionSwitch() {
+    Game& game = game_;
+    if (auto old = motionGroup_.lock()) old->removeSelf();
+    NodePtr g = newGroup(this);
+    g->name = "settingsmenu.motion";
+    g->x = game.device.sw / 2, g->y = motionY_;
+    motionGroup_ = g;
+    // One line, "title  state", so it fits between the sound switch and the buttons even on
+    // the short screen with the log-out button showing.
+    auto title = greyText(game, g.get(), game.lang->get("settings_hl_motion"), 0, 0, 22, 0.6);
+    title->name = "settingsmenu.motion.title";
+    const bool on = game.options.reducedMotion;
+    auto label =
+        greyText(game, g.get(), game.lang->get(on ? "settings_on_sound" : "settings_off_sound"), 0,
+                 0, 22, 0.4);
+    label->name = "settingsmenu.motion.label";
+    constexpr double kGap = 10, kMaxW = 280;
+    const double tw = title->width(), lw = label->width(), total = tw + kGap + lw;
+    title->x = -total / 2 + tw / 2;
+    label->x = total / 2 - lw / 2;
+    if (total > kMaxW) {
+        title->x *= kMaxW / total, label->x *= kMaxW / total;
+        title->xScale = title->yScale = label->xScale = label->yScale = kMaxW / total;
+    }
+    // The whole line is the switch.
+    NodePtr hit = newRect(g.get(), 0, 0, kMaxW, 40);
+    hit->name = "settingsmenu.motion.switch";
+    hit->alpha = 0;
+    hit->isHitTestable = true;
+    NodeRef self = weak_from_this();
+    hit->setTouchListener([self](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended)
+            if (auto m = std::static_pointer_cast<SettingsMenu>(self.lock())) m->toggleMotion();
+        return true;
+    });
+}
+
+void SettingsMenu::toggleMotion() {
+    setReducedMotion(game_, !game_.options.reducedMotion);
+    buildMotionSwitch();
+    playFX(game_, "pop_effect");
 }
 
 void SettingsMenu::buildLanguageGroup() {

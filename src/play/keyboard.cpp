@@ -7,6 +7,7 @@
 #include "core/game.h"
 #include "play/keyboard_letters.h"
 #include "play/question_screen.h"
+#include "toolkit/effects.h"
 #include "toolkit/scaling.h"
 #include "toolkit/shuffle.h"
 #include "toolkit/sound.h"
@@ -24,6 +25,10 @@ void LetterKey::show() {
 }
 
 void LetterKey::pop() {
+    if (game_.options.reducedMotion) {
+        highlightInPlace(this, 400);
+        return;
+    }
     xScale = yScale = 0.2;
     TweenParams t;
     t.time = 400;

@@ -17,6 +17,7 @@
 #include "play/win_panel.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
+#include "toolkit/effects.h"
 #include "toolkit/sound.h"
 
 namespace kb {
@@ -62,13 +63,17 @@ void QuestionScreen::inputLetter(const std::string& value, const NodePtr& source
     target->childTile = tile;
     target->tileValue = value;
     target->insert(tile);
-    tile->xScale = tile->yScale = 0.2;
-    TweenParams pop;
-    pop.time = 400;
-    pop.easing = Easing::OutElastic;
-    pop.to.xScale = 1;
-    pop.to.yScale = 1;
-    tile->tween(pop);
+    if (game.options.reducedMotion) {
+        highlightInPlace(tile.get(), 400);
+    } else {
+        tile->xScale = tile->yScale = 0.2;
+        TweenParams pop;
+        pop.time = 400;
+        pop.easing = Easing::OutElastic;
+        pop.to.xScale = 1;
+        pop.to.yScale = 1;
+        tile->tween(pop);
+    }
 
     std::weak_ptr<QuestionScreen> screenRef = selfOf(*this);
     std::weak_ptr<LetterTile> tileRef = tile;
@@ -163,12 +168,28 @@ void QuestionScreen::colorWave(bool right) {
     auto row = wc.lock();
     if (!row) return;
     const double n = static_cast<double>(row->positions.size());
+    // Under reduced motion the wave is one highlight of the whole row, lit from the first
+    // tile's start to the last tile's end, so the row is coloured exactly as long.
+    const bool still = game.options.reducedMotion;
     for (auto& p : row->positions) {
         auto tile = p->childTile.lock();
         if (!tile) continue;
         NodePtr overlay = (right ? tile->green : tile->red).lock();
         if (!overlay) continue;
         overlay->cancelTweens();
+        if (still) {
+            TweenParams in;
+            in.time = 80;
+            in.delay = 40 * 1 - 1;
+            in.to.alpha = 1;
+            overlay->tween(in);
+            TweenParams out;
+            out.time = 80;
+            out.delay = 40 * n + 40 * n - 1;
+            out.to.alpha = 0;
+            overlay->tween(out);
+            continue;
+        }
         const double i = p->number;
         TweenParams in;
         in.time = 80;
@@ -206,8 +227,13 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     TweenParams grow;
     grow.time = 800;
     grow.easing = Easing::InOutQuad;
-    grow.to.xScale = 2;
-    grow.to.yScale = 2;
+    if (game.options.reducedMotion) {
+        // The word stands at its middle size for the same time.
+        group->xScale = group->yScale = 1.5;
+    } else {
+        grow.to.xScale = 2;
+        grow.to.yScale = 2;
+    }
     Node* self = group.get();
     grow.onComplete = [self] { self->removeSelf(); };
     group->tween(grow);

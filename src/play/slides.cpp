@@ -26,8 +26,14 @@ void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
         Node* gone = previous.get();
         TweenParams out;
         out.time = kSlideMs;
-        out.easing = Easing::OutBack;
-        out.to.x = (right ? 2 * sw : -sw) - centre;
+        if (game.options.reducedMotion) {
+            // The same 500 ms, as a fade where it stands.
+            out.easing = Easing::Linear;
+            out.to.alpha = 0.0;
+        } else {
+            out.easing = Easing::OutBack;
+            out.to.x = (right ? 2 * sw : -sw) - centre;
+        }
         out.onComplete = [gone, onDone] {
             gone->removeSelf();
             if (onDone) onDone();
@@ -36,11 +42,18 @@ void animateSlides(Game& game, const NodePtr& previous, const NodePtr& next,
     }
     if (next) {
         next->cancelTweens();
-        next->x = right ? -sw : sw;
         TweenParams in;
         in.time = kSlideMs;
-        in.easing = Easing::OutBack;
-        in.to.x = 0.0;
+        if (game.options.reducedMotion) {
+            next->x = 0;
+            next->alpha = 0;
+            in.easing = Easing::Linear;
+            in.to.alpha = 1.0;
+        } else {
+            next->x = right ? -sw : sw;
+            in.easing = Easing::OutBack;
+            in.to.x = 0.0;
+        }
         next->tween(in);
     }
 }

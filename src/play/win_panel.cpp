@@ -87,8 +87,10 @@ NodePtr bodyText(Game& game, Node* parent, const std::string& s, double y, doubl
 
 // Every entrance: transparent, then growing from a tenth of its final scale (elastic) at
 // `delay`; fade-only elements keep their scale.
-void entrance(Game&, const NodePtr& node, double delay, double time, bool fadeOnly = false) {
+void entrance(Game& game, const NodePtr& node, double delay, double time, bool fadeOnly = false) {
     if (!node) return;
+    // Under reduced motion nothing grows: the fade alone, with the same delay and time.
+    fadeOnly = fadeOnly || game.options.reducedMotion;
     const double finalAlpha = node->alpha;
     node->alpha = 0;
     TweenParams fade;

@@ -156,12 +156,13 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
             b->splash = splash;
             TweenParams pulse{
                 1000, 0, Easing::InOutQuad, TweenProps{.xScale = 0.8, .yScale = 0.8}, {}};
-            splash->cycle(pulse);
+            // Under reduced motion the badge stands still.
+            if (!game.options.reducedMotion) splash->cycle(pulse);
         }
         front->insert(badge);
         b->badge = badge;
         TweenParams pulse{1000, 0, Easing::InOutQuad, TweenProps{.xScale = 0.8, .yScale = 0.8}, {}};
-        badge->cycle(pulse);
+        if (!game.options.reducedMotion) badge->cycle(pulse);
     }
 
     NodePtr strip = newRect(b.get(), -w / 2 + kPressShift / 2, 0, kPressShift, h);

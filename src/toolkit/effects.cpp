@@ -1,8 +1,28 @@
 #include "toolkit/effects.h"
 
 #include "core/game.h"
+#include "storage/property_bag.h"
 
 namespace kb {
+
+void loadReducedMotion(Game& game) {
+    game.options.reducedMotion = false;
+    if (!game.propertyBag) return;
+    const auto stored = game.propertyBag->getProperty("reducedMotion");
+    if (stored && stored->boolean()) game.options.reducedMotion = *stored->boolean();
+}
+
+void setReducedMotion(Game& game, bool on) {
+    game.options.reducedMotion = on;
+    if (game.propertyBag) game.propertyBag->setProperty("reducedMotion", on);
+}
+
+void highlightInPlace(Node* object, double time, double delay) {
+    if (!object) return;
+    const double full = object->alpha;
+    object->alpha = full / 3;
+    object->tween(TweenParams{time, delay, Easing::OutQuad, TweenProps{.alpha = full}, {}});
+}
 
 void animateAlpha(Game&, Node* object, double time, double to, double from) {
     if (!object) return;
@@ -12,7 +32,11 @@ void animateAlpha(Game&, Node* object, double time, double to, double from) {
 
 namespace {
 
-void popNow(Node& n) {
+void popNow(Game& game, Node& n) {
+    if (game.options.reducedMotion) {
+        highlightInPlace(&n, 800);
+        return;
+    }
     n.anchorX = 0.5, n.anchorY = 0.5;
     n.xScale = n.yScale = 0.2;
     n.tween(TweenParams{800, 0, Easing::OutElastic, TweenProps{.xScale = 1.0, .yScale = 1.0}, {}});
@@ -20,14 +44,14 @@ void popNow(Node& n) {
 
 }  // namespace
 
-void popEffect(Game&, Node* object, std::optional<double> delayMs) {
+void popEffect(Game& game, Node* object, std::optional<double> delayMs) {
     if (!object || object->isRemoved()) return;
     if (!delayMs) {
-        popNow(*object);
+        popNow(game, *object);
         return;
     }
     object->after(
-        *delayMs, [object] { popNow(*object); }, Lifetime::view);
+        *delayMs, [&game, object] { popNow(game, *object); }, Lifetime::view);
 }
 
 NodePtr createPingCirlce(Game& game, int count) {

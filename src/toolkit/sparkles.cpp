@@ -62,8 +62,10 @@ NodePtr createSparkePop(Game& game, const SparkePopOptions& opt) {
     group->y = opt.y.value_or(game.device.cy);
     Rng rng = makeRng(game);
     auto left = std::make_shared<int>(0);
+    // Under reduced motion no spark flies: the empty group goes on the next frame below.
+    const int amount = game.options.reducedMotion ? 0 : opt.amount;
     NodeRef groupRef = group;
-    for (int i = 0; i < opt.amount; ++i) {
+    for (int i = 0; i < amount; ++i) {
         NodePtr spark = newImageRect(game.res(), group.get(), "images/spark_glowcircle.png",
                                      opt.size, opt.size);
         // Without the picture a drawn circle of the spark's size stands in.
@@ -85,7 +87,7 @@ NodePtr createSparkePop(Game& game, const SparkePopOptions& opt) {
                 if (auto g = groupRef.lock()) g->removeSelf();
             }});
     }
-    if (opt.amount <= 0) {
+    if (amount <= 0) {
         // Nothing to show: the group goes on the next frame rather than lingering.
         Node* self = group.get();
         group->after(0, [self] { self->removeSelf(); });
@@ -118,7 +120,9 @@ NodePtr createSparkleGroup(Game& game, const SparkleGroupOptions& opt) {
     NodePtr group = newGroup();
     group->name = "sparklegroup";
     Rng rng = makeRng(game);
-    for (int i = 0; i < opt.amount; ++i) {
+    // Under reduced motion the field stays empty: nothing twinkles.
+    const int amount = game.options.reducedMotion ? 0 : opt.amount;
+    for (int i = 0; i < amount; ++i) {
         NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 20);
         spark->alpha = 0;
         auto f = std::make_shared<FieldSpark>();
@@ -178,7 +182,10 @@ NodePtr createSparkleSwipe(Game& game, const SparkleSwipeOptions& opt) {
     leader->tween(TweenParams{opt.anitime, 0, Easing::Linear, TweenProps{.x = opt.w / 2},
                               [sw] { sw->done = true; }});
 
-    for (int i = 0; i < opt.amount; ++i) {
+    // Under reduced motion the leader still crosses unseen, so the sweep ends when it would
+    // have, but no spark follows it.
+    const int amount = game.options.reducedMotion ? 0 : opt.amount;
+    for (int i = 0; i < amount; ++i) {
         NodePtr spark = newSpark(game, group.get(), "images/spark_glow.png", 40);
         sweepSpark(sw, spark, opt.time + randomUpTo(*sw->rng, opt.time));
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "content/lang.h"
 #include "menus/menu_test_support.h"
 #include "menus/settings_menu.h"
@@ -149,6 +151,49 @@ TEST_F(SettingsFixture, LogOutButtonOnlyWhileConnected) {
     EXPECT_FALSE(out->effectivelyVisible());
     EXPECT_NE(findShown(g, "mainmenu.facebook"), nullptr);
     EXPECT_TRUE(test::contains(game.services.analytics->events, "db_locked_fb_loggedin"));
+}
+
+TEST_F(SettingsFixture, ReducedMotionSwitchIsStoredAndKeptAcrossStarts) {
+    EXPECT_FALSE(game.options.reducedMotion);
+    openSettings();
+    EXPECT_EQ(textOf(findShown(g, "settingsmenu.motion.label")),
+              game.lang->get("settings_off_sound"));
+    tapNamed(g, "settingsmenu.motion.switch");
+    EXPECT_TRUE(game.options.reducedMotion);
+    EXPECT_NE(settingsFile().find("reducedMotion=true"), std::string::npos);
+    EXPECT_EQ(textOf(findShown(g, "settingsmenu.motion.label")),
+              game.lang->get("settings_on_sound"));
+
+    // The next start reads the choice before any screen is built.
+    const std::filesystem::path docs = g.documents();
+    {
+        HeadlessGame again({}, &docs);
+        EXPECT_TRUE(again.game().options.reducedMotion);
+        again.wait(700);
+        tapNamed(again, "mainmenu.settings");
+        again.wait(300);
+        tapNamed(again, "settingsmenu.motion.switch");
+        EXPECT_FALSE(again.game().options.reducedMotion);
+    }
+    HeadlessGame third({}, &docs);
+    EXPECT_FALSE(third.game().options.reducedMotion);
+}
+
+// Only a stored true turns it on; a damaged value counts as off, as no value does.
+TEST(SettingsReducedMotion, OnlyAStoredTrueTurnsItOn) {
+    for (const auto& [line, on] :
+         std::vector<std::pair<std::string, bool>>{{"reducedMotion=true\n", true},
+                                                   {"reducedMotion=false\n", false},
+                                                   {"reducedMotion=yes\n", false},
+                                                   {"", false}}) {
+        SCOPED_TRACE(line);
+        test::TempDir dir;
+        const std::filesystem::path docs = dir.path() / "documents";
+        std::filesystem::create_directories(docs);
+        std::ofstream(docs / "s.cfg") << line;
+        HeadlessGame g({}, &docs);
+        EXPECT_EQ(g.game().options.reducedMotion, on);
+    }
 }
 
 }  // namespace
