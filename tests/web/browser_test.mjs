@@ -424,7 +424,21 @@ async function main() {
       for (let visit = 1; visit <= 4 && !shown; visit++) {
         await page.send('Page.navigate', { url: server.url + 'index.html' });
         await waitFor('the game to start', () => page.evaluate('!!(window.Module && Module.kellabyGame)'), 120000);
-        shown = await waitNode('promo', 15000).then(() => true, () => false);
+        // One modal at a time: the sample alert promotion may come first, and the full-screen
+        // promotion waits behind it until Escape puts it off.
+        shown = await waitFor('the promotion', async () => {
+          const tree = await inspect('tree');
+          const promo = findNode(tree, 'promo');
+          if (promo && promo.visible) return true;
+          const alert = findNode(tree, 'alertpanel');
+          if (alert && alert.visible) {
+            const escape = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
+            await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...escape });
+            await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...escape });
+            await sleep(300);
+          }
+          return false;
+        }, 15000).then(() => true, () => false);
       }
       if (!shown) throw new Error('no promotion after four visits');
       await sleep(1000);
