@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #define KB_FUZZ_CHECK(condition)                                                         \
     do {                                                                                 \
@@ -18,4 +19,8 @@
 namespace kb {
 // Keeps the log quiet: a fuzzer's inputs are broken on purpose, and every line costs time.
 void silenceLogForFuzzing();
+
+// A new folder named after `name` under `base` (the system's temporary folder when empty),
+// removed with everything in it when the run ends; aborts when it cannot be made.
+std::filesystem::path makeFuzzScratchDir(const char* name, std::filesystem::path base = {});
 }  // namespace kb

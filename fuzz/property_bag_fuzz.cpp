@@ -25,16 +25,7 @@ const std::filesystem::path& workDir() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kb-fuzz-cfg-XXXXXX");
-        const char* made = ::mkdtemp(pattern.data());
-        if (!made) std::abort();
-        // Declared before the handler is registered, so it still exists when the handler runs.
-        static const std::filesystem::path removeAtExit(made);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removeAtExit, ignored);
-        });
-        return std::filesystem::path(made);
+        return kb::makeFuzzScratchDir("cfg", base);
     }();
     return dir;
 }

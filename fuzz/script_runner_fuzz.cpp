@@ -34,16 +34,7 @@ FuzzGame& fuzzGame() {
         kb::silenceLogForFuzzing();
         // Bad lines are the point here; their messages would only slow the run.
         std::cerr.rdbuf(nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "kb-fuzz-game-XXXXXX");
-        const char* made = ::mkdtemp(pattern.data());
-        if (!made) std::abort();
-        const std::filesystem::path dir(made);
-        // Declared before the handler is registered, so it still exists when the handler runs.
-        static const std::filesystem::path removeAtExit = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removeAtExit, ignored);
-        });
+        const std::filesystem::path dir = kb::makeFuzzScratchDir("game");
         FuzzGame f;
         kb::RuntimeConfig rc;
         rc.headless = true;

@@ -103,15 +103,7 @@ FuzzGame& fuzzGame() {
     static FuzzGame g = [] {
         kb::silenceLogForFuzzing();
         std::cerr.rdbuf(nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "kb-fuzz-social-XXXXXX");
-        const char* made = ::mkdtemp(pattern.data());
-        if (!made) std::abort();
-        const std::filesystem::path dir(made);
-        static const std::filesystem::path removeAtExit = dir;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removeAtExit, ignored);
-        });
+        const std::filesystem::path dir = kb::makeFuzzScratchDir("social");
         FuzzGame f;
         kb::RuntimeConfig rc;
         rc.headless = true;

@@ -93,6 +93,15 @@ std::optional<GreyPixels> decodePhoto(const Game& game, const std::string& categ
     return decodeGreyPixels(game.paths.assets / photoPath(category, key, n));
 }
 
+// Ends a report whose inputs could not be read: the reason logged and written, one problem.
+int cannotCheck(Game& game, Report& r, const std::string& error) {
+    logLine("content tools: " + error);
+    r.add("Cannot check: " + error);
+    r.add(kReportHyphens);
+    printToFile(game, r.text());
+    return 1;
+}
+
 }  // namespace
 
 int ContentTools::checkPicturePairs() {
@@ -102,11 +111,7 @@ int ContentTools::checkPicturePairs() {
     const auto sources = loadSources(game_, error);
     const auto review = sources ? loadReview(game_, error) : std::nullopt;
     if (!sources || !review) {
-        logLine("content tools: " + error);
-        r.add("Cannot check: " + error);
-        r.add(kReportHyphens);
-        printToFile(game_, r.text());
-        return 1;
+        return cannotCheck(game_, r, error);
     }
     int problems = 0;
     for (const std::string& category : game_.options.tables().categories) {
@@ -182,11 +187,7 @@ int ContentTools::checkRivalWords() {
     const auto review = sources ? loadReview(game_, error) : std::nullopt;
     const bool named = review && names.load(cldrDir_, languageList(), error);
     if (!named) {
-        logLine("content tools: " + error);
-        r.add("Cannot check: " + error);
-        r.add(kReportHyphens);
-        printToFile(game_, r.text());
-        return 1;
+        return cannotCheck(game_, r, error);
     }
     int problems = 0;
     for (const std::string& category : game_.options.tables().categories) {
