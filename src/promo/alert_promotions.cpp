@@ -53,11 +53,6 @@ void AlertPromotions::track(const std::string& action, const std::string& catego
     trackEvent(game_, action, category);
 }
 
-void AlertPromotions::writeCache(const std::string& rawBody) {
-    if (!writeFileAtomically(game_.paths.documents / kCacheFile, rawBody))
-        track("errorhandlingfile");
-}
-
 void AlertPromotions::takeRepeatState(const promo::Json& doc, const std::string& id,
                                       long long frequency, const promo::Json& record) {
     state_ = {};
@@ -69,29 +64,30 @@ void AlertPromotions::takeRepeatState(const promo::Json& doc, const std::string&
     state_.cap = capOf(record);
 }
 
-void AlertPromotions::onNewDocument(const promo::Json& doc, const std::string& rawBody) {
+bool AlertPromotions::onNewDocument(const promo::Json& doc) {
     clearRepeatState();
     auto id = promo::promoPairsEntry(doc, game_.options.tables().quorvelID, game_.language);
     if (!id || *id == "none" || *id == "hide") {
         track("cancel_currentisHide");
-        writeCache(rawBody);
-        return;
+        // Kept, so that a restart does not repeat an alert from an older document.
+        return true;
     }
     const promo::Json* record = recordFor(doc, *id);
     if (!record) {
         track("cancel_noimagespecified");
-        return;
+        return false;
     }
-    if (auto frequency = frequencyOf(*record)) {
+    const std::optional<long long> frequency = frequencyOf(*record);
+    if (frequency) {
         takeRepeatState(doc, *id, *frequency, *record);
-        writeCache(rawBody);
         track("frequencyexists");
     }
-    if (promo::textField(*record, "displayfor") == "free") return;
+    if (promo::textField(*record, "displayfor") == "free") return frequency.has_value();
     state_.shows = 0;
     state_.cap = capOf(*record);
     cappedShow(*record);
     if (state_.frequency) saturatingIncrement(state_.counter);
+    return frequency.has_value();
 }
 
 void AlertPromotions::repeatCheck() {

@@ -28,8 +28,10 @@ class AlertPromotions : public std::enable_shared_from_this<AlertPromotions> {
   public:
     explicit AlertPromotions(Game& game) : game_(game) {}
 
-    // Step 6 of a check: `doc` has a new date (the repeat state is cleared first).
-    void onNewDocument(const promo::Json& doc, const std::string& rawBody);
+    // Step 6 of a check: `doc` has a new date (the repeat state is cleared first). True when
+    // its raw text is to be kept in "pac.cfg" (the check cycle writes it): an alert with a
+    // frequency, or a document that hides the alert.
+    bool onNewDocument(const promo::Json& doc);
     // The check that found no new document.
     void repeatCheck();
     // Forgets the repeat state (a document with a new date arrived).
@@ -44,7 +46,6 @@ class AlertPromotions : public std::enable_shared_from_this<AlertPromotions> {
     // Queues the alert of `record`; false when the same alert is waiting or open already.
     bool present(const promo::Json& record);
     void track(const std::string& action, const std::string& category = "promoalertdebug");
-    void writeCache(const std::string& rawBody);
 
     Game& game_;
     AlertRepeatState state_;

@@ -19,8 +19,9 @@ std::shared_ptr<RemoteConfigCycle> cycleFor(Game& game, const RemoteInstance& in
                                             const std::shared_ptr<Feature>& feature) {
     std::weak_ptr<Feature> weak = feature;
     RemoteHandlers handlers;
-    handlers.onNewDocument = [weak](const nlohmann::json& doc, const std::string& body) {
-        if (auto f = weak.lock()) f->onNewDocument(doc, body);
+    handlers.onNewDocument = [weak](const nlohmann::json& doc) {
+        auto f = weak.lock();
+        return f && f->onNewDocument(doc);
     };
     handlers.onRepeatCheck = [weak] {
         if (auto f = weak.lock()) f->repeatCheck();

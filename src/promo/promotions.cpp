@@ -80,12 +80,7 @@ std::optional<std::vector<std::string>> Promotions::campaignList(
     return ids;
 }
 
-void Promotions::writeCache(const std::string& rawBody) {
-    if (!writeFileAtomically(game_.paths.documents / kCacheFile, rawBody))
-        track("errorhandlingfile", "moreappsdebug");
-}
-
-void Promotions::onNewDocument(const promo::Json& doc, const std::string& rawBody) {
+bool Promotions::onNewDocument(const promo::Json& doc) {
     const std::string code = gameCode(), language = game_.language;
     const promo::Json* campaignPairs = promo::objectField(doc, "campaignpairs");
     auto campaign =
@@ -97,41 +92,42 @@ void Promotions::onNewDocument(const promo::Json& doc, const std::string& rawBod
         state_.frequency = campaignFrequency(doc, *campaign);
         state_.currentCampaignRound = 1;
         state_.currentRound = *state_.frequency;
-        writeCache(rawBody);
         track("campaignsaved", "promoalertdebug");
         state_.theCampaign = campaignList(doc, *campaign);
         if (!state_.theCampaign) {
             track("noarrayforcampaign", "promoalertdebug");
-            return;
+            return true;
         }
         // The counter equals the frequency, so this shows the campaign's first promotion.
         repeatCheck();
-        return;
+        return true;
     }
 
     auto current = promo::promoPairsEntry(doc, code, language);
     if (isNoPromotion(current)) {
         track("cancel_currentisHide");
-        return;
+        return false;
     }
     const promo::Json* record = recordFor(doc, *current);
     if (!record) {
         track("cancel_noimagespecified");
-        return;
+        return false;
     }
-    if (auto frequency = frequencyOf(*record)) {
+    const std::optional<long long> frequency = frequencyOf(*record);
+    if (frequency) {
         state_ = {};
         state_.array = doc;
         state_.current = current;
         state_.frequency = frequency;
         state_.currentRound = *frequency;
         state_.currentCampaignRound = 1;
-        writeCache(rawBody);
         track("frequencyexists", "promoalertdebug");
     }
-    if (promo::textField(*record, "displayfor") == "free") return;
+    // Only a promotion that repeats is kept for later checks.
+    if (promo::textField(*record, "displayfor") == "free") return frequency.has_value();
     // The show after a fetch does not advance the counter.
     downloadAndShow(*record, nullptr);
+    return frequency.has_value();
 }
 
 void Promotions::repeatCheck() {

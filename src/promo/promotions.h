@@ -34,11 +34,11 @@ class Promotions : public std::enable_shared_from_this<Promotions> {
   public:
     explicit Promotions(Game& game) : game_(game) {}
 
-    // Step 6 of a check: the document `doc` (an object with a new date, raw text `rawBody`)
-    // selects a campaign or a promotion, which is shown now (after its picture downloaded)
-    // unless it says "displayfor": "free". A campaign, or a promotion with a frequency, becomes
-    // the repeat state and its raw text goes to "pc.cfg".
-    void onNewDocument(const promo::Json& doc, const std::string& rawBody);
+    // Step 6 of a check: the document `doc` (an object with a new date) selects a campaign or
+    // a promotion, which is shown now (after its picture downloaded) unless it says
+    // "displayfor": "free". A campaign, or a promotion with a frequency, becomes the repeat
+    // state; true then, as its raw text is to be kept in "pc.cfg" (the check cycle writes it).
+    bool onNewDocument(const promo::Json& doc);
     // The check that found no new document: a repeat show when one is due.
     void repeatCheck();
 
@@ -61,7 +61,6 @@ class Promotions : public std::enable_shared_from_this<Promotions> {
     long long campaignFrequency(const promo::Json& doc, const std::string& campaign) const;
     std::optional<std::vector<std::string>> campaignList(const promo::Json& doc,
                                                          const std::string& campaign) const;
-    void writeCache(const std::string& rawBody);
 
     Game& game_;
     PromoRepeatState state_;

@@ -239,9 +239,14 @@ void RemoteConfigCycle::onMarkerAnswer(const std::optional<nlohmann::json>& docu
             repeatCheck();
             return;
         }
-        // A marker that cannot be rewritten only means the document counts as new again.
-        writeFileAtomically(marker, date);
-        if (handlers_.onNewDocument) handlers_.onNewDocument(*document, body);
+        const bool keep = handlers_.onNewDocument && handlers_.onNewDocument(*document);
+        // The marker moves on last: a marker (or a cache) that cannot be written only means
+        // the document counts as new again.
+        if (!keep) {
+            writeFileAtomically(marker, date);
+            return;
+        }
+        writeDocumentCache(body, [&marker, &date] { writeFileAtomically(marker, date); });
         return;
     }
     // The first document ever seen is only remembered.
@@ -305,12 +310,14 @@ void RemoteConfigCycle::onCacheAnswer(const std::optional<nlohmann::json>& docum
     } else {
         track("noFileGetNewOne");
     }
-    if (handlers_.onAccept) handlers_.onAccept(*document, inForce_ ? &*inForce_ : nullptr);
-    if (!writeFileAtomically(cache, body)) {
-        track("errorhandlingfile");
-        return;
-    }
-    putInForce(*document);
+    // The new document is kept first; only then does the feature let go of what the old one
+    // needed and the new one go into force. A cache that cannot be written leaves everything
+    // as it was, the stored document in force.
+    const bool written = writeDocumentCache(body, [this, &document] {
+        if (handlers_.onAccept) handlers_.onAccept(*document, inForce_ ? &*inForce_ : nullptr);
+        putInForce(*document);
+    });
+    if (!written && !inForce_) useStoredDocument();
 }
 
 void RemoteConfigCycle::useStoredDocument() {
@@ -339,8 +346,12 @@ void RemoteConfigCycle::putInForce(nlohmann::json document) {
     if (handlers_.onInForce) handlers_.onInForce(*inForce_);
 }
 
-bool RemoteConfigCycle::writeDocumentCache(const std::string& body) {
-    if (writeFileAtomically(localPath(instance_.cacheFile), body)) return true;
+bool RemoteConfigCycle::writeDocumentCache(const std::string& body,
+                                           const std::function<void()>& written) {
+    if (writeFileAtomically(localPath(instance_.cacheFile), body)) {
+        if (written) written();
+        return true;
+    }
     trackEvent(
         game_, "errorhandlingfile",
         instance_.cacheErrorCategory.empty() ? instance_.category : instance_.cacheErrorCategory);

@@ -62,14 +62,18 @@ std::vector<const RemoteInstance*> remoteInstances();
 // check() (a throttled or switched-off check) or from the frame's network poll (an answer);
 // a handler may start another check.
 struct RemoteHandlers {
-    // Marker variant: a document with a new `date`; `body` is the raw answer, for the cache
-    // file (writeDocumentCache).
-    std::function<void(const nlohmann::json& document, const std::string& body)> onNewDocument;
+    // Marker variant: a document with a new `date`. Returns whether the document is to be
+    // kept: its raw answer then becomes the cache file, and the marker takes the new date only
+    // once that file is written, so a document whose cache could not be written counts as new
+    // again at the next check instead of being forgotten behind its date.
+    std::function<bool(const nlohmann::json& document)> onNewDocument;
     // Marker variant: the document was unchanged or unusable; the feature repeats from its
     // state (or readDocumentCache after a restart).
     std::function<void()> onRepeatCheck;
-    // Cache variant: a new document is being accepted, before its body is written to the
-    // cache file. `previous` is the document in force until now in this run, if any.
+    // Cache variant: a new document is being accepted, after its body was written to the cache
+    // file and just before it goes into force (a document whose cache cannot be written is
+    // never accepted: the one in force stays). `previous` is the document in force until now
+    // in this run, if any.
     std::function<void(const nlohmann::json& document, const nlohmann::json* previous)> onAccept;
     // Cache variant: a document goes into force (new or stored).
     std::function<void(const nlohmann::json& document)> onInForce;
@@ -92,9 +96,10 @@ class RemoteConfigCycle : public std::enable_shared_from_this<RemoteConfigCycle>
     // A file of this feature in the documents directory.
     std::filesystem::path localPath(const std::string& name) const;
 
-    // Writes `body` to the cache file through a temporary file and a rename. On failure sends
-    // "errorhandlingfile" (the marker variant under cacheErrorCategory) and returns false.
-    bool writeDocumentCache(const std::string& body);
+    // Writes `body` to the cache file through a temporary file and a rename, then runs
+    // `written`. On failure sends "errorhandlingfile" (the marker variant under
+    // cacheErrorCategory) instead and returns false.
+    bool writeDocumentCache(const std::string& body, const std::function<void()>& written = {});
     // The cache file decoded, when it exists, decodes and is a JSON object.
     std::optional<nlohmann::json> readDocumentCache() const;
     // Cache variant: the document in force, once one is.

@@ -214,7 +214,7 @@ TEST_F(PictureFetchTest, OnlyHttpsAddressesAreFetched) {
         {"promotions",
          {{"summer",
            {{"image_en", host.plainUrl("summer.png")}, {"link_en", "https://example.test/"}}}}}};
-    promotions->onNewDocument(doc, doc.dump());
+    promotions->onNewDocument(doc);
     ASSERT_TRUE(settle());
     hg.wait(100);
     EXPECT_EQ(count("promodebug_imagedownload_failed"), 1);
@@ -265,7 +265,7 @@ TEST_F(PictureFetchTest, APictureBombReachesNoFeature) {
         {"promopairs", {{game().options.tables().quorvelID, "bomb"}}},
         {"promotions",
          {{"bomb", {{"image_en", host.url("bomb.png")}, {"link_en", "https://example.test/"}}}}}};
-    promotions->onNewDocument(doc, doc.dump());
+    promotions->onNewDocument(doc);
 
     // A carousel icon: the row keeps its empty frame, no icon is kept.
     CarouselApp app;

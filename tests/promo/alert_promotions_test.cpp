@@ -44,6 +44,15 @@ class AlertPromotionsTest : public ::testing::Test {
     void clearEvents() { game().services.analytics->events.clear(); }
     const std::vector<std::string>& opened() { return game().services.urls->opened; }
     std::filesystem::path cacheFile() { return hg.documents() / "pac.cfg"; }
+    // Hands over a new document as the check cycle does, which keeps it in the cache file
+    // when the feature asks for that.
+    bool newDocument(const Json& doc) {
+        const bool keep = alerts->onNewDocument(doc);
+        if (keep) {
+            EXPECT_TRUE(writeFileAtomically(cacheFile(), doc.dump()));
+        }
+        return keep;
+    }
 
     HeadlessGame hg;
     std::shared_ptr<AlertPromotions> alerts = std::make_shared<AlertPromotions>(hg.game());
@@ -78,7 +87,7 @@ TEST_F(AlertPromotionsTest, FrequencyAndTotalTimesDecideTheRepeats) {
         if (!row.frequency.is_null()) rec["frequency"] = row.frequency;
         if (!row.totaltimes.is_null()) rec["totaltimes"] = row.totaltimes;
         const Json doc = alertDoc(rec);
-        EXPECT_EQ(presents([&] { alerts->onNewDocument(doc, doc.dump()); }), row.atOnce);
+        EXPECT_EQ(presents([&] { newDocument(doc); }), row.atOnce);
         EXPECT_EQ(laterChecks(9), row.later);
         EXPECT_EQ(count("promoalertdebug_toomanytimesshown"), row.tooMany);
     }
@@ -107,7 +116,7 @@ TEST_F(AlertPromotionsTest, TheActionButtonFollowsTheLinkTheRateOrNothing) {
         clearEvents();
         game().services.urls->opened.clear();
         const Json doc = alertDoc({{"link_en", row.link}, {"button1_en", "Go"}});
-        alerts->onNewDocument(doc, doc.dump());
+        newDocument(doc);
         ASSERT_EQ(open().size(), 1u);
         EXPECT_EQ(open()[0]->buttons, (std::vector<std::string>{"Cancel", "Go"}));
         press(2);
@@ -118,7 +127,7 @@ TEST_F(AlertPromotionsTest, TheActionButtonFollowsTheLinkTheRateOrNothing) {
 
 TEST_F(AlertPromotionsTest, TheDismissButtonOnlyCloses) {
     const Json doc = alertDoc({{"link_en", "https://example.test/new"}});
-    alerts->onNewDocument(doc, doc.dump());
+    newDocument(doc);
     press(1);
     EXPECT_TRUE(opened().empty());
     EXPECT_EQ(count("alertpromo_closed"), 1);
@@ -126,7 +135,7 @@ TEST_F(AlertPromotionsTest, TheDismissButtonOnlyCloses) {
 
 TEST_F(AlertPromotionsTest, ARecordWithoutTextsOrLinkReadsTheDefaults) {
     const Json doc = alertDoc({{"headline_en", 5}, {"frequency", 2}});
-    alerts->onNewDocument(doc, doc.dump());
+    newDocument(doc);
     ASSERT_EQ(open().size(), 1u);
     EXPECT_EQ(open()[0]->title, "Check it out!");
     EXPECT_EQ(open()[0]->message, "Check out more cool apps by Quorvel!");
@@ -142,7 +151,7 @@ TEST_F(AlertPromotionsTest, TextsFollowTheLanguageAndFallBackToEnglish) {
                                {"headline_en", "Hello"},
                                {"textcontent_en", "Text"},
                                {"link_en", "none"}});
-    alerts->onNewDocument(doc, doc.dump());
+    newDocument(doc);
     ASSERT_EQ(open().size(), 1u);
     EXPECT_EQ(open()[0]->title, "Hallo");
     EXPECT_EQ(open()[0]->message, "Text");
@@ -150,7 +159,7 @@ TEST_F(AlertPromotionsTest, TextsFollowTheLanguageAndFallBackToEnglish) {
 
 TEST_F(AlertPromotionsTest, DisplayForFreeWaitsForTheNthLaterCheck) {
     const Json doc = alertDoc({{"frequency", 2}, {"displayfor", "free"}});
-    EXPECT_FALSE(presents([&] { alerts->onNewDocument(doc, doc.dump()); }));
+    EXPECT_FALSE(presents([&] { newDocument(doc); }));
     EXPECT_EQ(laterChecks(4), (std::vector<int>{1, 3}));
 }
 
@@ -164,7 +173,7 @@ TEST_F(AlertPromotionsTest, AfterARestartTheCachedAlertRepeatsFromTheCache) {
     // A document naming no alert is cached too, so a restart shows nothing.
     Json none = alertDoc({{"frequency", 3}});
     none["promopairs"][code()] = "hide";
-    alerts->onNewDocument(none, none.dump());
+    EXPECT_TRUE(newDocument(none));
     EXPECT_EQ(count("promoalertdebug_cancel_currentisHide"), 1);
     alerts = std::make_shared<AlertPromotions>(game());
     EXPECT_EQ(laterChecks(3), std::vector<int>{});
@@ -172,10 +181,10 @@ TEST_F(AlertPromotionsTest, AfterARestartTheCachedAlertRepeatsFromTheCache) {
 
 TEST_F(AlertPromotionsTest, ANewDocumentClearsTheRepeatState) {
     const Json first = alertDoc({{"frequency", 1}});
-    alerts->onNewDocument(first, first.dump());
+    newDocument(first);
     press(1);
     Json second = alertDoc({{"headline_en", "once"}});
-    EXPECT_TRUE(presents([&] { alerts->onNewDocument(second, second.dump()); }));
+    EXPECT_TRUE(presents([&] { newDocument(second); }));
     EXPECT_FALSE(alerts->state().frequency.has_value());
     // The cache still holds the first document, which the next check rebuilds from.
     EXPECT_EQ(laterChecks(2), (std::vector<int>{1, 2}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/picture_fetch.h"
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "core/seams.h"
 #include "engine/scroll_view.h"
 #include "engine/stage.h"
+#include "helpers/file_permissions.h"
 #include "menus/main_group.h"
 #include "menus/menu_test_support.h"
 #include "platform/atomic_file.h"
@@ -241,6 +244,60 @@ TEST_F(CarouselTest, ServerIdsNeverNameTheGamesOwnFiles) {
     EXPECT_EQ(f.host.hits("i/p.png"), 1) << "the old icon was deleted, so it is fetched again";
     EXPECT_EQ(readWholeFile(carouselIconPath(game(), "p")), icon);
     EXPECT_NE(findIn(*row("p"), "icon"), nullptr);
+}
+
+// The game's files on a disk that refuses writes for a while: the file modes apply to the
+// test and to every thread its game starts.
+class CarouselWriteFaultTest : public CarouselTest {
+  protected:
+    void setDocumentsWritable(bool writable) {
+        std::filesystem::permissions(
+            game().paths.documents, std::filesystem::perms::owner_write,
+            writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+    }
+    void TearDown() override { setDocumentsWritable(true); }
+
+    test::FileModesApply modes;
+};
+
+TEST_F(CarouselWriteFaultTest, ANewDocumentThatCannotBeKeptLeavesTheIconsAndTheListInForce) {
+    serveIcon("i/a.png");
+    const std::string first = R"({"date": "1", "order": ["a"],
+        "apps": {"a": {"name_en": "A", "image": ")" +
+                              url("i/a.png") + R"("}}})";
+    f.host.answerJson("mc.txt", first);
+    start();
+    settle();
+    ASSERT_NE(findIn(*row("a"), "icon"), nullptr);
+    ASSERT_EQ(f.host.hits("i/a.png"), 1);
+
+    // The new document asks for fresh icons, but it cannot be kept.
+    f.host.answerJson("mc.txt", R"({"date": "2", "shouldupdateicons": "true", "order": ["a"],
+        "apps": {"a": {"name_en": "A", "image": ")" +
+                                    url("i/a.png") + R"("}}})");
+    setDocumentsWritable(false);
+    f.takeEvents("morecarouseldebug");
+    game().propertyBag->setProperty("laststartmorecarousel", 0);
+    game().features.refreshCarousel(game());
+    settle();
+    reCreateMainMenu(game());
+    settle();
+    const auto events = f.takeEvents("morecarouseldebug");
+    EXPECT_NE(std::find(events.begin(), events.end(), "errorhandlingfile"), events.end());
+    EXPECT_EQ(readWholeFile(carouselIconPath(game(), "a")), icon) << "the icon is not deleted";
+    EXPECT_EQ(readWholeFile(game().paths.documents / "mc.cfg"), first);
+    ASSERT_NE(row("a"), nullptr) << "the stored list stays in force";
+    EXPECT_NE(findIn(*row("a"), "icon"), nullptr);
+    EXPECT_EQ(f.host.hits("i/a.png"), 1);
+
+    // Once the disk takes it, the same document is accepted and its icons are fetched anew.
+    setDocumentsWritable(true);
+    game().propertyBag->setProperty("laststartmorecarousel", 0);
+    game().features.refreshCarousel(game());
+    settle();
+    EXPECT_EQ(f.host.hits("i/a.png"), 2);
+    EXPECT_NE(readWholeFile(game().paths.documents / "mc.cfg"), first);
+    EXPECT_NE(findIn(*row("a"), "icon"), nullptr);
 }
 
 TEST_F(CarouselTest, ARowOpensItsLinkOnReleaseAndADragOnlyScrolls) {

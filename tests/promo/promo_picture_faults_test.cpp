@@ -46,7 +46,7 @@ TEST_P(PromoPictureFaults, ANewPromotionIsNotShownAndTheOldPictureStays) {
                                     {"link_en", "https://example.test/summer"},
                                     {"current", "summer"}}}}}};
     const auto before = testing::snapshotDir(gameRoot());
-    promotions->onNewDocument(doc, doc.dump());
+    promotions->onNewDocument(doc);
     ASSERT_TRUE(settle()) << "the picture download never ended";
 
     EXPECT_EQ(count("promodebug_imagedownload_failed"), 1);

@@ -28,8 +28,12 @@ class PromotionsTest : public PromoFixture {
     Json promoDoc(const Json& rec, const std::string& id = "summer") {
         return {{"date", "d1"}, {"promopairs", {{code(), id}}}, {"promotions", {{id, rec}}}};
     }
+    // Hands over a new document as the check cycle does, which keeps it in the cache file
+    // when the feature asks for that.
     void newDocument(const Json& doc) {
-        promos->onNewDocument(doc, doc.dump());
+        if (promos->onNewDocument(doc)) {
+            EXPECT_TRUE(writeFileAtomically(cacheFile(), doc.dump()));
+        }
         settle();
     }
     // One later check; returns the id of what it showed ("" for nothing), then closes it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/file_permissions.h"
 #include "promo/remote_fixture.h"
 
 namespace kb {
@@ -26,13 +27,15 @@ struct Heard {
     std::vector<std::string> previous;  // what was in force when a document was accepted
 };
 
-RemoteHandlers recordInto(Heard& heard) {
+// `keep`: what the marker variant's feature answers about keeping a new document.
+RemoteHandlers recordInto(Heard& heard, bool keep = false) {
     RemoteHandlers h;
-    h.onNewDocument = [&heard](const nlohmann::json& d, const std::string&) {
+    h.onNewDocument = [&heard, keep](const nlohmann::json& d) {
         const auto date = d.find("date");
         heard.newDates.push_back(date == d.end()     ? ""
                                  : date->is_string() ? date->get<std::string>()
                                                      : date->dump());
+        return keep;
     };
     h.onRepeatCheck = [&heard] { ++heard.repeats; };
     h.onAccept = [&heard](const nlohmann::json& d, const nlohmann::json* previous) {
@@ -552,17 +555,83 @@ TEST_F(RemoteCycleTest, TheAcceptedBodyIsCachedByteForByteAndThePreviousDocument
     EXPECT_EQ(cycle->documentInForce()->value("date", ""), "d2");
 }
 
-TEST_F(RemoteCycleTest, ACacheFileThatCannotBeWrittenLeavesTheDocumentOutOfForce) {
-    std::filesystem::create_directory(f.doc("bc.cfg"));
-    f.host.answer("xtra_ios.txt", {200, R"({"date":"d1","bonusActions":["rate"]})"});
+// A failed cache write (a full disk, a read-only folder, something in the file's place) must
+// never cost the document in force: nothing is accepted, the one in force stays, and the next
+// check tries the new document again.
+TEST_F(RemoteCycleTest, ACacheThatCannotBeWrittenAcceptsNothingAndKeepsTheDocumentInForce) {
+    const std::string d1 = R"({"date":"d1","bonusActions":["rate"]})";
+    const std::string d2 = R"({"date":"d2","bonusActions":["sms"]})";
+    f.host.answer("xtra_ios.txt", {200, d1});
     Heard heard;
     auto cycle = RemoteConfigCycle::create(f.game(), onlineBonusRemote(), recordInto(heard));
     runCheck(*cycle);
+    ASSERT_EQ(heard.inForce.size(), 1u);
+
+    std::filesystem::remove(f.doc("bc.cfg"));
+    std::filesystem::create_directory(f.doc("bc.cfg"));
+    f.takeEvents("xcnsdebug");
+    f.advanceSeconds(11);
+    f.host.answer("xtra_ios.txt", {200, d2});
+    runCheck(*cycle);
     EXPECT_EQ(f.takeEvents("xcnsdebug"),
               (Events{"rechecking", "onlinefile", "noOldbutNewFile", "errorhandlingfile"}));
-    EXPECT_EQ(heard.accepted.size(), 1u);  // the acceptance steps stay done
-    EXPECT_TRUE(heard.inForce.empty());
-    EXPECT_EQ(cycle->documentInForce(), nullptr);
+    EXPECT_EQ(heard.accepted.size(), 1u) << "the acceptance steps wait for the kept document";
+    EXPECT_EQ(heard.inForce.size(), 1u);
+    ASSERT_NE(cycle->documentInForce(), nullptr);
+    EXPECT_EQ(cycle->documentInForce()->value("date", ""), "d1");
+
+    std::filesystem::remove(f.doc("bc.cfg"));
+    f.advanceSeconds(11);
+    runCheck(*cycle);
+    EXPECT_EQ(readWholeFile(f.doc("bc.cfg")), d2);
+    ASSERT_EQ(heard.accepted.size(), 2u);
+    EXPECT_EQ(heard.previous.back(), R"({"bonusActions":["rate"],"date":"d1"})");
+    EXPECT_EQ(cycle->documentInForce()->value("date", ""), "d2");
+}
+
+TEST(RemoteCycleWriteFaults, InAReadOnlyFolderTheStoredDocumentGoesIntoForceUntouched) {
+    // Before the game exists, so that every thread it starts lacks the override as well.
+    test::FileModesApply modes;
+    RemoteFixture f;
+    ASSERT_TRUE(f.setUp());
+    const std::string stored = R"({"date":"d1","bonusActions":["rate"]})";
+    ASSERT_TRUE(writeFileAtomically(f.doc("bc.cfg"), stored));
+    f.host.answer("xtra_ios.txt", {200, R"({"date":"d2","bonusActions":["sms"]})"});
+    Heard heard;
+    auto cycle = RemoteConfigCycle::create(f.game(), onlineBonusRemote(), recordInto(heard));
+    std::filesystem::permissions(f.game().paths.documents, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    cycle->check();
+    const bool settled = f.settle();
+    std::filesystem::permissions(f.game().paths.documents, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(f.takeEvents("xcnsdebug"), (Events{"rechecking", "onlinefile", "notSameValueInFiles",
+                                                 "errorhandlingfile", "offlinefile"}));
+    EXPECT_TRUE(heard.accepted.empty());
+    EXPECT_EQ(heard.inForce, std::vector<std::string>{R"({"bonusActions":["rate"],"date":"d1"})"});
+    EXPECT_EQ(readWholeFile(f.doc("bc.cfg")), stored);
+    EXPECT_TRUE(f.temporaryFiles().empty());
+}
+
+TEST_F(RemoteCycleTest, AMarkerTakesTheNewDateOnlyOnceTheKeptDocumentIsWritten) {
+    ASSERT_TRUE(writeFileAtomically(f.doc("p.cfg"), "d1"));
+    std::filesystem::create_directory(f.doc("pc.cfg"));
+    const std::string body = R"({"date":"d2","promopairs":{}})";
+    f.host.answer("pios.txt", {200, body});
+    Heard heard;
+    auto cycle = RemoteConfigCycle::create(f.game(), promotionsRemote(), recordInto(heard, true));
+    runCheck(*cycle);
+    EXPECT_EQ(f.takeEvents("moreappsdebug"), Events{"errorhandlingfile"});
+    EXPECT_EQ(readWholeFile(f.doc("p.cfg")), "d1") << "still new at the next check";
+
+    std::filesystem::remove(f.doc("pc.cfg"));
+    f.advanceSeconds(6);
+    runCheck(*cycle);
+    EXPECT_EQ(heard.newDates, (std::vector<std::string>{"d2", "d2"}));
+    EXPECT_EQ(readWholeFile(f.doc("pc.cfg")), body);
+    EXPECT_EQ(readWholeFile(f.doc("p.cfg")), "d2");
+    EXPECT_EQ(heard.repeats, 0);
 }
 
 struct ActivatedCase {

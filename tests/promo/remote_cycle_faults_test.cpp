@@ -73,7 +73,7 @@ TEST(RemoteNetworkFaults, NoFaultIsActedOnAndTheStoredFilesStay) {
 
         int acted = 0, repeats = 0;
         RemoteHandlers promo;
-        promo.onNewDocument = [&](const nlohmann::json&, const std::string&) { ++acted; };
+        promo.onNewDocument = [&](const nlohmann::json&) { return ++acted > 0; };
         promo.onRepeatCheck = [&] { ++repeats; };
         RemoteHandlers bonus;
         std::vector<std::string> inForce;

@@ -50,7 +50,7 @@ TEST(RemoteFaults, NoFaultReplacesTheMarkerOrTheCachedDocument) {
 
             int taken = 0;
             RemoteHandlers h;
-            h.onNewDocument = [&](const nlohmann::json&, const std::string&) { ++taken; };
+            h.onNewDocument = [&](const nlohmann::json&) { return ++taken > 0; };
             h.onAccept = [&](const nlohmann::json&, const nlohmann::json*) { ++taken; };
             auto cycle = RemoteConfigCycle::create(game, *instance, h);
             cycle->check();
