@@ -13,13 +13,9 @@ namespace kb {
 namespace {
 constexpr double kFrameSize = 150, kPhotoSize = 120, kFrameY = 240;
 constexpr double kZoomTime = 400;
+// A tapped photo grows to twice its size.
+constexpr double kZoomScale = 2;
 
-// `path` when it can be loaded, otherwise the stock photo `number`.
-std::string loadablePhoto(Game& game, const std::string& path, int number) {
-    if (game.res().imageExists(path)) return path;
-    game.print("question screen: photo " + path + " cannot be loaded, showing the stock photo");
-    return fallbackPhotoPath(number);
-}
 // How often a frame waiting for its photo looks again; the fetcher answers without waiting.
 constexpr double kArrivalCheckMs = 100;
 // The puzzle on screen and the two after it: a solve never waits for the next photos.
@@ -62,7 +58,26 @@ void swapPhoto(PhotoFrame& frame, const NodePtr& photo) {
     frame.photo = photo;
 }
 
-// Shows the puzzle's own photo once it is in (the stock one if it never comes).
+// Asks for the puzzle's own photo, which is on the disk, and shows it when it is decoded (the
+// stock one when it cannot be).
+void decodePhoto(Game& game, PhotoFrame& frame, const std::string& path) {
+    PhotoFrame* self = &frame;
+    Game* g = &game;
+    PictureRequest request;
+    request.path = path;
+    // A zoomed photo is drawn twice as large.
+    request.drawnW = request.drawnH = kPhotoSize * kZoomScale;
+    // The frame holds the call, so a screen that is gone never hears the answer.
+    frame.photoCall = game.res().requestPicture(
+        request, [g, self, path](std::optional<TextureInfo> picture, const std::string& why) {
+            if (!picture)
+                g->print("question screen: photo " + path + " cannot be shown (" + why +
+                         "), showing the stock photo");
+            swapPhoto(*self, newPhoto(*g, picture ? path : fallbackPhotoPath(self->number)));
+        });
+}
+
+// Shows the puzzle's own photo once its file is in (the stock one if it never comes).
 void waitForPhoto(Game& game, PhotoFrame& frame, std::string path) {
     PhotoFrame* self = &frame;
     Game* g = &game;
@@ -71,13 +86,13 @@ void waitForPhoto(Game& game, PhotoFrame& frame, std::string path) {
         const LateAssets::State s = g->services.lateAssets->state(path);
         if (s == LateAssets::State::coming) return;
         self->cancelTimer(*timer);
-        if (s == LateAssets::State::missing)
-            g->print("question screen: photo " + path +
-                     " could not be fetched, showing the "
-                     "stock photo");
-        swapPhoto(*self,
-                  newPhoto(*g, s == LateAssets::State::here ? loadablePhoto(*g, path, self->number)
-                                                            : fallbackPhotoPath(self->number)));
+        if (s == LateAssets::State::here) {
+            decodePhoto(*g, *self, path);
+            return;
+        }
+        g->print("question screen: photo " + path +
+                 " could not be fetched, showing the stock photo");
+        swapPhoto(*self, newPhoto(*g, fallbackPhotoPath(self->number)));
     });
 }
 
@@ -113,11 +128,6 @@ std::string creditText(const PhotoCredit* credit) {
     // The names are stored with a trailing blank; the line already puts one before the dash.
     while (name.size() > 1 && name.back() == ' ') name.pop_back();
     return "\xC2\xA9 " + name + " - " + site;
-}
-
-std::string shownPhotoPath(Game& game, const std::string& category, const std::string& key,
-                           int number) {
-    return loadablePhoto(game, photoPath(category, key, number), number);
 }
 
 void wantPhotosFrom(Game& game, const std::string& category, int number, int count) {
@@ -167,13 +177,16 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
         const LateAssets::State arrival = game.services.lateAssets
                                               ? game.services.lateAssets->state(own)
                                               : LateAssets::State::here;
-        NodePtr photo = arrival == LateAssets::State::coming ? newWaitingPhoto(game)
+        // A photo decoded before (the same puzzle again) shows at once.
+        const bool decoded = arrival == LateAssets::State::here && game.res().cachedImage(own);
+        NodePtr photo = decoded ? newPhoto(game, own)
                         : arrival == LateAssets::State::missing
                             ? newPhoto(game, fallbackPhotoPath(n))
-                            : newPhoto(game, shownPhotoPath(game, p.category, p.wordKey, n));
+                            : newWaitingPhoto(game);
         frame->insert(photo);
         frame->photo = photo;
         if (arrival == LateAssets::State::coming) waitForPhoto(game, *frame, own);
+        if (arrival == LateAssets::State::here && !decoded) decodePhoto(game, *frame, own);
         const size_t idx = static_cast<size_t>(n - 1);
         const PhotoCredit* credit = idx < p.creditName.size() ? &p.creditName[idx] : nullptr;
         frame->credit = buildCreditPanel(game, frame.get(), credit);
@@ -209,8 +222,8 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
                     t.to.x = g->device.cx;
                     t.to.y = g->device.cy;
                     t.to.rotation = 0;
-                    t.to.xScale = 2;
-                    t.to.yScale = 2;
+                    t.to.xScale = kZoomScale;
+                    t.to.yScale = kZoomScale;
                     fadeTo(f->credit.lock(), 1, f->creditTween);
                 } else {
                     f->zoomed = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/node.h"
+#include "engine/resources.h"
 #include "engine/scheduler.h"
 
 namespace kb {
@@ -25,6 +26,8 @@ class PhotoFrame : public Node {
     bool zoomed = false;
     NodeRef photo, credit;
     TweenId zoomTween = 0, creditTween = 0;
+    // The puzzle's own photo while it is decoded; going with the frame drops its answer.
+    PictureCall photoCall;
 };
 
 // The credit line: "© " + name + " - " + site, with "Photoname" and "Photosite" in place of a
@@ -32,15 +35,12 @@ class PhotoFrame : public Node {
 // dash.
 std::string creditText(const PhotoCredit* credit);
 
-// The file photo `number` shows: "content/<category>/<key>_<n>.jpg" when it can be loaded,
-// otherwise the stock photo "content/en/airfield_<n>.jpg".
-std::string shownPhotoPath(Game& game, const std::string& category, const std::string& key,
-                           int number);
-
 // Builds the dimming plate and both photos into the screen (bottom of its stacking order).
-// Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6. A photo still being
-// fetched (Game::services.lateAssets) shows an empty frame with a small spinner until it is
-// in, then the photo; one that could not be fetched shows the stock photo.
+// Frame 1 is tilted by a random whole −6..0 degrees, frame 2 by 0..6. Each puzzle photo is
+// asked for through Resources::requestPicture (its header checked, decoded once, capped to
+// its zoomed size) and shown when the answer arrives; until then, and while the file is still
+// being fetched (Game::services.lateAssets), the frame is empty with a small spinner. A photo
+// decoded before shows at once; one that could not be fetched or decoded shows the stock photo.
 void createPhotoFrames(Game& game, QuestionScreen& screen);
 
 // Asks for the photos of `count` puzzles of `category` from position `number` (from 1) on,

@@ -63,7 +63,7 @@ TEST_F(LatePhotosTest, APhotoOnItsWayShowsAnEmptyFrameThenThePhotoOrTheStockOne)
     // One arrives, the other cannot be fetched: each frame settles on its own.
     late_->states[own1] = LateAssets::State::here;
     late_->states[own2] = LateAssets::State::missing;
-    headless().wait(200);
+    ASSERT_TRUE(headless().waitSettled(200));
     EXPECT_EQ(photo(1), std::make_pair(std::string("photoimage"), own1));
     EXPECT_EQ(photo(2), std::make_pair(std::string("photoimage"), fallbackPhotoPath(2)));
     // The photo went where the waiting one was: under the credit panel, which is last.
@@ -83,6 +83,9 @@ TEST_F(LatePhotosTest, APhotoThatCouldNotBeFetchedShowsTheStockPhotoAtOnce) {
     late_->states[own1] = LateAssets::State::missing;
     show("apple");
     EXPECT_EQ(photo(1), std::make_pair(std::string("photoimage"), fallbackPhotoPath(1)));
+    // The one on the disk is decoded off the frame and shows with the answer.
+    EXPECT_EQ(photo(2).first, "photowaiting");
+    ASSERT_TRUE(headless().settleNetwork());
     EXPECT_EQ(photo(2), std::make_pair(std::string("photoimage"), own2));
 }
 
@@ -93,6 +96,20 @@ TEST_F(LatePhotosTest, AScreenGoneBeforeItsPhotoArrivesLooksNoMore) {
     late_->states[own1] = LateAssets::State::here;
     headless().wait(500);
     EXPECT_EQ(photo(1).first, "photowaiting");
+}
+
+TEST_F(LatePhotosTest, APhotoDecodedBeforeShowsAtOnce) {
+    show("apple");
+    ASSERT_TRUE(headless().settleNetwork());
+    ASSERT_EQ(photo(1).second, own1);
+    EXPECT_EQ(game().res().pendingPictures(), 0u);
+
+    // The same puzzle again: its photos are decoded already.
+    screen().removeSelf();
+    show("apple");
+    EXPECT_EQ(photo(1), std::make_pair(std::string("photoimage"), own1));
+    EXPECT_EQ(photo(2), std::make_pair(std::string("photoimage"), own2));
+    EXPECT_EQ(game().res().pendingPictures(), 0u) << "nothing asked for again";
 }
 
 TEST_F(LatePhotosTest, TheScreenAsksForItsPhotosAndTheNextTwoPuzzlesFirst) {

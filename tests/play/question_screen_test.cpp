@@ -320,15 +320,13 @@ TEST_F(QuestionScreenTest, PhotoZoomsToTheCentreAndBack) {
 }
 
 TEST_F(QuestionScreenTest, MissingPhotoShowsTheStockPhoto) {
-    EXPECT_EQ(shownPhotoPath(game(), "arcade", "arcade_appletree", 1),
-              "content/arcade/arcade_appletree_1.jpg");
-    EXPECT_EQ(shownPhotoPath(game(), "arcade", "arcade_nosuchpuzzle", 2),
-              "content/en/airfield_2.jpg");
     QuestionParams p;
     p.word = "apple";
     p.wordKey = "arcade_nosuchpuzzle";
     p.categoryLength = 199;
     auto s = newQuestionGroup(game(), p);
+    // The photo is asked for and its answer arrives with the next frame's.
+    ASSERT_TRUE(headless().settleNetwork());
     Node* photo = nullptr;
     for (auto& c : s->children())
         if (c->name == "photo2")
