@@ -5,7 +5,14 @@
 // 50 and 10 Mbit/s links with 40 ms latency (DevTools network emulation). On the 10 Mbit/s
 // link it also times a tap on play, made once the menu is up, to the question screen showing
 // both of the puzzle's own photos. Prints one RESULT line per case (median of RUNS) and the
-// bytes each file took on the wire.
+// bytes each file took on the wire, and the page-clock time of each start-up step of the
+// median run (Module.kellabyStartup: main() starting, the window, texts, store, catalogue,
+// main menu).
+//
+// Each run starts a fresh Chromium with a throw-away profile (nothing cached) and lets it settle
+// for a few seconds before the page is asked for: a player opens the link in a browser that is
+// running already. A browser that has just started spends most of a second bringing up its
+// GPU process, and the page's first WebGL context waits for that.
 //
 //   node --experimental-websocket bench/web_first_frame.mjs [PAGE_DIR] [RUNS]
 import path from 'node:path';
@@ -17,6 +24,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = process.argv[2] || path.join(here, '../build/web');
 const runs = Number(process.argv[3] || 3);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const browserSettleMs = 3000;
 
 async function firstFrame(page, url, { reload = false } = {}) {
   if (reload) await page.send('Page.reload', {});
@@ -79,19 +87,24 @@ const cases = [
 ];
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-function result(name, times) {
-  times.sort((a, b) => a - b);
-  console.log(`RESULT web-first-frame case=${name} runs=${runs} min_ms=${times[0].toFixed(0)} ` +
-              `median_ms=${median(times).toFixed(0)} max_ms=${times.at(-1).toFixed(0)}`);
+function result(name, times, steps) {
+  const order = times.map((t, i) => i).sort((a, b) => times[a] - times[b]);
+  const sorted = order.map((i) => times[i]);
+  console.log(`RESULT web-first-frame case=${name} runs=${runs} min_ms=${sorted[0].toFixed(0)} ` +
+              `median_ms=${median(sorted).toFixed(0)} max_ms=${sorted.at(-1).toFixed(0)}`);
+  const middle = steps && steps[order[Math.floor(order.length / 2)]];
+  if (middle) console.log(`  steps ${middle.map(([s, ms]) => `${s}=${ms.toFixed(0)}`).join(' ')}`);
 }
 
 const server = await serve(pageDir);
 for (const c of cases) {
   const times = [];
+  const steps = [];
   const plays = [];
   for (let i = 0; i < runs; i++) {
     const page = await launch();
     try {
+      await sleep(browserSettleMs);
       await page.send('Network.enable');
       if (c.net)
         await page.send('Network.emulateNetworkConditions', {
@@ -102,12 +115,13 @@ for (const c of cases) {
         });
       const first = await firstFrame(page, server.url + 'index.html');
       times.push(c.reload ? await firstFrame(page, null, { reload: true }) : first);
+      steps.push(await page.evaluate('Module.kellabyStartup || null').catch(() => null));
       if (c.play) plays.push(await playToPhotos(page));
     } finally {
       await page.close();
     }
   }
-  result(c.name, times);
+  result(c.name, times, steps);
   if (c.play) result(`${c.name}-play-to-photos`, plays);
 }
 const sizes = new Map();

@@ -48,6 +48,9 @@ target_link_options(kellaby PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
   -sENVIRONMENT=web
+  # The renderer needs no WebGL extension; turning on every one the browser offers cost tens
+  # of milliseconds before the first frame.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sMINIFY_HTML=0
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_kellaby_inspect']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','UTF8ToString']"

@@ -280,6 +280,21 @@ int runApp(int argc, char** argv, bool releaseBuild) {
             }
         };
     }
+#ifdef __EMSCRIPTEN__
+    // The page keeps the page-clock time of each start-up step (Module.kellabyStartup), which
+    // the first-frame benchmark prints beside its figures.
+    if (!trace)
+        trace = [](const char* step) {
+            EM_ASM(
+                {
+                    (Module["kellabyStartup"] = Module["kellabyStartup"] || []).push([
+                        UTF8ToString($0), performance.now()
+                    ]);
+                },
+                step);
+        };
+    trace("main");
+#endif
     auto device = devicePreset(cl->device);
     if (!device) {
         std::cerr << "unknown device '" << cl->device
@@ -416,8 +431,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // desktop.
     if (!headless) game->services.notifications->inFront = [g] { return g->rt.hasInputFocus(); };
 
-    // Pictures built under the launch image are decoded after the first present, so the
-    // window shows the game sooner; headless runs decode everything at once.
+        // Pictures built under the launch image are decoded after the first present, so the
+        // window shows the game sooner; headless runs decode everything at once.
 #ifndef __EMSCRIPTEN__
     // The launch image hides the main menu's first frame, so its pictures can wait a frame.
     // The page shows its own loading bar instead and its first frame is the menu itself.

@@ -53,6 +53,10 @@ void runInBrowser(std::unique_ptr<Runtime> rt, std::unique_ptr<Game> game) {
     owned->rt = std::move(rt);
     owned->game = std::move(game);
     owned->lastMs = emscripten_get_now();
+    // The main menu goes on screen now, with no time passed: waiting for the first animation
+    // frame would let that frame's timers (the start sound, which opens the audio device) run
+    // before anything is drawn.
+    if (!step(*owned->game, 0)) return;
     // Owned by the animation frames from here on; the last one frees it.
     BrowserGame* b = owned.release();
     tellFirstFrame(*b);
