@@ -576,10 +576,21 @@ TEST(ContentToolsLoading, LoadingTheToolsStartsAFreshReportFile) {
     EXPECT_FALSE(std::filesystem::exists(debugFilePath(g.game())));
 }
 
+// The release check is the slowest tool (it compares every puzzle's pictures by their pixels),
+// so it runs once, by name as --tool runs it, and this test checks both the report and what the
+// runner answers for it.
 TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     test::HeadlessGame g;
-    ContentTools(g.game()).releaseCheck();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runContentTool(g.game(), {"releaseCheck"});
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find(debugFilePath(g.game()).string() + "\n"), std::string::npos) << out;
     const std::string text = readWholeFile(debugFilePath(g.game())).value_or("");
+    for (const char* code : {"en", "de", "da", "nl", "fr", "no", "sv"})
+        EXPECT_NE(text.find(std::string("Debug report: ") + code + "\n"), std::string::npos)
+            << code;
     EXPECT_EQ(text.find("PROBLEM FOUND"), std::string::npos);
     EXPECT_EQ(text.find("Missing"), std::string::npos);
     const std::vector<std::string> lines = splitLines(text);
@@ -619,10 +630,14 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
             stillToFix.count(line.substr(0, colon)))
             found[line.substr(0, colon)] = std::stoi(count);
     }
+    int left = 0;
     for (const auto& [title, most] : stillToFix) {
         ASSERT_TRUE(found.count(title)) << title;
         EXPECT_LE(found[title], most) << title;
+        left += found[title];
     }
+    // Exit status 1 while anything is left to fix, 0 once the check passes.
+    EXPECT_EQ(status, left > 0 ? 1 : 0);
 
     std::filesystem::remove(debugFilePath(g.game()));
     ContentTools(g.game()).checkForDoubles();
@@ -645,9 +660,7 @@ TEST(ContentToolRunner, RunsByNameAndRefusesUnknownToolsAndBadArguments) {
         {{"checkCredits"}, 0, "Credits: "},
         {{"checkForDoubles"}, 0, "Doubles: "},
         {{"testTextKeys"}, 0, "TEXTKEYS: "},
-        // Exit status 1: the shipped catalogue still has picture pairs to fix (see
-        // TheShippedCatalogueAndTextsPassTheReleaseCheck).
-        {{"releaseCheck"}, 1, "Debug report: sv"},
+        // releaseCheck by name: TheShippedCatalogueAndTextsPassTheReleaseCheck, which runs it once.
         {{"generateContentFile", "fr"}, 0, "contentNames[\"fr\"] = {"},
         {{"generateContentFileLang222", "da"}, 0, "\t[\"arcade_appletree\"] = {"},
         {{"generateContentFileLang222", "nl", "arcade_x", "appel taart"},
