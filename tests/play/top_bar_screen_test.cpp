@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +127,80 @@ TEST_F(BarFixture, EveryRankNameWithAnAccentedCapitalShowsItBelowTheBarPicture) 
         }
         ASSERT_TRUE(tapNamed(g, "topbar.back"));
         g.wait(700);
+    }
+}
+
+// The canvas as drawn now, decoded, in ARGB pixels; null when it cannot be read back.
+struct Shot {
+    SDL_Surface* s = nullptr;
+    double scale = 1;  // pixels a canvas point
+    ~Shot() { SDL_FreeSurface(s); }
+    Uint32 at(int x, int y) const {
+        return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    }
+};
+std::unique_ptr<Shot> shoot(HeadlessGame& g) {
+    const std::optional<std::string> png = g.runtime().screenshotPng();
+    if (!png) return nullptr;
+    SDL_Surface* loaded =
+        IMG_Load_RW(SDL_RWFromConstMem(png->data(), static_cast<int>(png->size())), 1);
+    if (!loaded) return nullptr;
+    auto shot = std::make_unique<Shot>();
+    shot->s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!shot->s) return nullptr;
+    shot->scale = shot->s->w / 320.0;
+    return shot;
+}
+
+// Drawn, not measured: the caption is shot with its accents, without them and empty. The
+// letters without accents begin at some row of the caption's box; above that row only the
+// accents differ between the first two shots, so a bar picture drawn over the box's top (the
+// accents lost) leaves those rows alike.
+TEST_F(BarFixture, RankNamesShowTheirAccentsOnCapitalsInTheDrawnBar) {
+    struct Case {
+        int rank;
+        const char* plain;  // the caption with its accents taken off
+    };
+    game.lang->set(game, "fr");
+    playFrom(1);
+    for (const Case& c : {Case{1, "DEBUTANT"}, Case{4, "ELEVE"}, Case{12, "LETTRE"}}) {
+        game.db->updateScore("arcade", game.options.tables().rankLevels.at(c.rank));
+        updateRankBar(game);
+        g.wait(1700);
+        auto* name = dynamic_cast<TextNode*>(findShown(g, "rankbar.rankname"));
+        ASSERT_NE(name, nullptr);
+        const std::string accented = name->text();
+        SCOPED_TRACE(accented);
+        ASSERT_EQ(accented, rankCaption(c.rank));
+        const auto withAccents = shoot(g);
+        name->setText(c.plain);
+        const auto plain = shoot(g);
+        name->setText("");
+        const auto empty = shoot(g);
+        name->setText(accented);
+        ASSERT_TRUE(withAccents && plain && empty);
+
+        // The caption's columns, from its box; the rows from the top of the screen down to
+        // the bottom of the rank bar's plate.
+        const Rect box = name->contentBounds();
+        const double k = plain->scale;
+        const int x0 = static_cast<int>(box.x * k), x1 = static_cast<int>((box.x + box.w) * k);
+        const int y1 = static_cast<int>((RankBar::kShownTop + 44) * k);
+        int lettersTop = -1;
+        for (int y = 0; y < y1 && lettersTop < 0; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (plain->at(x, y) != empty->at(x, y)) {
+                    lettersTop = y;
+                    break;
+                }
+        ASSERT_GT(lettersTop, 0) << "the plain caption is not drawn";
+        int accentPixels = 0;
+        for (int y = 0; y < lettersTop; ++y)
+            for (int x = x0; x < x1; ++x) accentPixels += withAccents->at(x, y) != plain->at(x, y);
+        // One accent here covers about 10 square points; one drawn under the bar's picture
+        // leaves a sliver of one or two.
+        EXPECT_GE(accentPixels, 6 * k * k) << "letters from row " << lettersTop;
     }
 }
 
