@@ -332,8 +332,11 @@ class WindowTest:
         x0, _, _, _ = fit(*self.x.size(self.window))
         _, y = self.canvas_point(*PLAY)
         self.xdo("mousemove", "--window", self.window, max(0, int(x0) // 2), y, "click", "1")
-        # Nothing to wait for: a press that did act shows within a few frames.
-        time.sleep(1.0)
+        # The game logs a press it leaves on a bar; a press that reached the canvas opens the
+        # category.
+        self.until("the game handles the click on the bar",
+                   lambda: self.game_text("runtime: a press on the bar at ") or
+                   self.game_text("event: game_showCategory"))
         if self.game_text("event: game_showCategory"):
             raise Failed("a click on the bar beside the canvas pressed PLAY")
         x, y = self.canvas_point(*PLAY)

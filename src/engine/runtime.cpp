@@ -207,8 +207,13 @@ bool Runtime::pumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     break;
-                // A press on a bar beside the canvas touches nothing.
-                if (!onCanvas(e.button.x, e.button.y)) break;
+                // A press on a bar beside the canvas touches nothing. It is logged, so whoever
+                // drives the window can tell an ignored press from one not yet handled.
+                if (!onCanvas(e.button.x, e.button.y)) {
+                    logLine("runtime: a press on the bar at " + std::to_string(e.button.x) + ", " +
+                            std::to_string(e.button.y) + " touches nothing");
+                    break;
+                }
                 {
                     Point p = windowToCanvas(e.button.x, e.button.y);
                     mouseDown_ = true;
