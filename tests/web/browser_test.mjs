@@ -1,8 +1,9 @@
 // The browser build played in a fresh headless Chromium: the main menu, a tap into the first
 // puzzle (one photo held back until the frame waits for it, the other refused so it shows the
 // stand-in), its answer typed and solved, the progress after a reload, a second visit with the
-// network cut, a new build deployed between visits, the restart alert answered, a phone's
-// screen with touch, and a promotion from the sample documents on a loopback content host.
+// network cut, a new build deployed between visits, the restart alert answered, the page resized
+// (the picture whole, at its shape and sharp after each size), a phone's screen with touch,
+// and a promotion from the sample documents on a loopback content host.
 // Screenshots of each go to SHOT_DIR. Exits 1 when any check fails.
 //
 //   node --experimental-websocket tests/web/browser_test.mjs [PAGE_DIR] [SHOT_DIR]
@@ -388,6 +389,81 @@ async function main() {
       if (restartedState.score_arcade === solvedState?.score_arcade)
         throw new Error(`score still ${restartedState.score_arcade} after starting over`);
       await persisted();
+    });
+
+    await check('resizing the page keeps the whole picture at its shape, sharp, and taps on it', async () => {
+      // The main menu as a small grey picture: the same wherever the canvas is scaled to; a
+      // frame drawn at an old size, shifted or cut off, is not.
+      const canvasRect = () => page.evaluate(
+        '(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height, Module.canvas.width, Module.canvas.height]; })()');
+      async function thumbnail() {
+        const [x, y, w, h] = await canvasRect();
+        const { data } = await page.send('Page.captureScreenshot',
+                                          { format: 'png', clip: { x, y, width: w, height: h, scale: 1 } });
+        return page.evaluate(`(async () => {
+          const img = new Image();
+          img.src = 'data:image/png;base64,${data}';
+          await img.decode();
+          const c = document.createElement('canvas');
+          const w = c.width = img.width, h = c.height = img.height;
+          const g = c.getContext('2d');
+          g.drawImage(img, 0, 0);
+          const d = g.getImageData(0, 0, w, h).data;
+          // The mean of each of 16 x 28 blocks, whatever the picture's scale.
+          const sum = new Array(16 * 28).fill(0), count = new Array(16 * 28).fill(0);
+          for (let y = 0; y < h; y++)
+            for (let x = 0; x < w; x++) {
+              const b = Math.floor(y * 28 / h) * 16 + Math.floor(x * 16 / w), i = 4 * (y * w + x);
+              sum[b] += (d[i] + d[i + 1] + d[i + 2]) / 3;
+              count[b]++;
+            }
+          return sum.map((v, b) => v / count[b]);
+        })()`);
+      }
+      const unlike = (a, b) => a.reduce((sum, v, i) => sum + Math.abs(v - b[i]), 0) / a.length;
+      // From the settings menu the restart left open, back to the main menu, and its picture
+      // once it stands still.
+      await tapNode('topbar.close');
+      await waitGone('settingsmenu');
+      let before = await thumbnail();
+      await waitFor('the main menu to stand still', async () => {
+        const now = await thumbnail();
+        const still = unlike(now, before) < 1;
+        before = now;
+        return still;
+      });
+      const sizes = [[601, 901, 1], [1000, 700, 1], [420, 900, 1], [340, 600, 1], [800, 800, 2],
+                     [600, 900, 1]];
+      for (const [vw, vh, dpr] of sizes) {
+        await page.send('Emulation.setDeviceMetricsOverride',
+                        { width: vw, height: vh, deviceScaleFactor: dpr, mobile: false });
+        const k = Math.min(vw / CANVAS_W, vh / CANVAS_H);
+        const fitW = Math.floor(CANVAS_W * k), fitH = Math.floor(CANVAS_H * k);
+        let last = '', off = '-';
+        await waitFor(`the canvas to fit ${vw} x ${vh} at ${dpr}x`, async () => {
+          const [x, y, w, h, pw, ph] = await canvasRect();
+          last = `${w} x ${h} at ${x}, ${y} holding ${pw} x ${ph} pixels`;
+          if (Math.abs(w - fitW) > 1 || Math.abs(h - fitH) > 1) return false;
+          if (Math.abs(x - (vw - w) / 2) > 1 || Math.abs(y - (vh - h) / 2) > 1) return false;
+          if (Math.abs(pw - w * dpr) > 2 || Math.abs(ph - h * dpr) > 2) return false;
+          off = unlike(await thumbnail(), before).toFixed(1);
+          // Scaled alike, the two differ by half a grey level.
+          return Number(off) < 4;
+        }).catch(async (e) => {
+          await screenshot(`4-resized-${vw}x${vh}-failed.png`);
+          throw new Error(`${e.message}: ${last}, picture off by ${off} grey levels`);
+        });
+        await screenshot(`4-resized-${vw}x${vh}.png`);
+      }
+      // A tap at a size the page did not start with still lands where it is aimed.
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      { width: 1000, height: 700, deviceScaleFactor: 1, mobile: false });
+      await waitFor('the canvas to fit 1000 x 700', async () =>
+        Math.abs((await canvasRect())[3] - 700) <= 1);
+      await tap(160, 100);
+      await waitNode('questionscreen');
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      { width: 600, height: 900, deviceScaleFactor: 1, mobile: false });
     });
 
     await check('a phone (375 x 667 at 2x) shows the game sharp and takes touches', async () => {
