@@ -14,6 +14,7 @@
 #include "engine/runtime.h"
 #include "platform/alerts.h"
 #include "platform/composers.h"
+#include "platform/file_writer.h"
 #include "platform/http_client.h"
 #include "platform/late_assets.h"
 #include "platform/notifications.h"
@@ -35,6 +36,9 @@ struct Game;
 
 // The platform services a phone gives the game, each real or headless.
 struct Services {
+    // Every file the game replaces while it runs goes through this writer, off the frame
+    // thread; step() hands it the step's settings changes and delivers its outcomes.
+    std::shared_ptr<FileWriter> files;
     std::unique_ptr<AlertService> alerts;
     std::unique_ptr<UrlOpener> urls;
     std::unique_ptr<Analytics> analytics;
@@ -125,6 +129,9 @@ struct Game {
     long long clockEpochStart = 0;
     // When the frame step last released the pictures no screen shows.
     double lastPictureSweepMs = 0;
+    // A benchmark's record of how long each step took, present included (wall milliseconds);
+    // null in play. While it is set, step() also keeps the steps at the pace of their clock.
+    std::vector<double>* stepTimesMs = nullptr;
     // Debug print: silent in a release build.
     void print(const std::string& line) const;
 };

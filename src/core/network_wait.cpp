@@ -18,15 +18,19 @@ using Clock = std::chrono::steady_clock;
 // Settles the network, spending the real time left until `end`; stops early once `done` holds
 // (a test waiting for a request to reach a host that holds it).
 bool settleBy(Game& game, Clock::time_point end, const std::function<bool()>& done = {}) {
-    while (!networkBacklog(game).empty()) {
-        if (done && done()) return true;
-        if (Clock::now() > end) return false;
-        step(game, 0);
-        // The transfers run on the client's thread; a short nap lets it get on with them.
-        if (!networkBacklog(game).empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (;;) {
+        while (!networkBacklog(game).empty()) {
+            if (done && done()) return true;
+            if (Clock::now() > end) return false;
+            step(game, 0);
+            // The transfers run on the client's thread; a short nap lets it get on with them.
+            if (!networkBacklog(game).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // An answer is used once what it wrote is on disk, and using it may ask for more.
+        if (!game.services.files || !game.services.files->busy()) return true;
+        game.services.files->drain();
     }
-    return true;
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ NetworkBacklog networkBacklog(Game& game);
 
 inline constexpr std::chrono::milliseconds kNetworkWaitLimit{20000};
 
-// Runs frames of no length until the backlog is empty, sleeping a moment between them so the
-// transfer thread can work. False when `limit` of real time passed first (the backlog then
+// Runs frames of no length until the backlog is empty and the files the answers wrote are on
+// disk (their outcomes delivered), sleeping a moment between them so the transfer thread can
+// work. False when `limit` of real time passed first (the backlog then
 // says what is still missing).
 bool settleNetwork(Game& game, std::chrono::milliseconds limit = kNetworkWaitLimit);
 

@@ -56,6 +56,7 @@ std::shared_ptr<SocialNetwork> createSocialNetwork(Game& game) {
     s.appId = game.settings.get("fbAppId");
     s.clientToken = game.settings.get("fbClientToken");
     s.sessionFile = game.paths.documents / "fb-session";
+    s.files = game.services.files;
 #ifdef __EMSCRIPTEN__
     // The page offers no social log-in: with no host every request is refused at once, so a
     // log-in reports that there is no connection, as it always has in the browser.
@@ -237,6 +238,31 @@ int runToolAlone(Game& game, const CommandLine& cl, BuildSettings settings,
     // Each run starts a fresh report, as the tools of a started game do.
     if (!game.paths.documents.empty()) loadContentTools(game);
     return runContentTool(game, cl.tool);
+}
+
+// The windowed game playing a script at a player's pace: each `wait` is frames of 1/60 s,
+// each of them handled, drawn and presented in the window. Prints how long
+// the steps took (present included), the figure a player feels as dropped frames.
+int runBenchScript(Game& game, std::istream& script) {
+    std::vector<double> times;
+    times.reserve(1 << 14);
+    game.stepTimesMs = &times;
+    const int status = runScript(game, script);
+    game.stepTimesMs = nullptr;
+    if (times.empty()) return status == 0 ? 1 : status;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    auto rank = [&](double q) {
+        size_t k = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+        return sorted[std::min(sorted.size() - 1, k == 0 ? 0 : k - 1)];
+    };
+    const auto over = std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > 16; });
+    std::printf(
+        "RESULT impl=kellaby script=1 steps=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f "
+        "over_16ms=%ld\n",
+        sorted.size(), rank(0.5), rank(0.99), sorted.back(), static_cast<long>(over));
+    std::fflush(stdout);
+    return status;
 }
 
 }  // namespace
@@ -425,8 +451,8 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // on the desktop as well.
     game->services.notifications = std::make_shared<NotificationService>(
         game->paths.documents / "notifications.json", [g] { return g->nowSeconds(); },
-        headless ? NotificationService::Presenter{}
-                 : createDesktopNotificationPresenter("Kellaby"));
+        headless ? NotificationService::Presenter{} : createDesktopNotificationPresenter("Kellaby"),
+        game->services.files);
     // A reminder shows once: in the game while the player looks at the window, else on the
     // desktop.
     if (!headless) game->services.notifications->inFront = [g] { return g->rt.hasInputFocus(); };
@@ -468,6 +494,9 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         std::_Exit(0);
     } else if (cl->bench && !cl->benchStill.empty()) {
         status = runBenchStill(*game, cl->benchStill);
+    } else if (cl->bench && cl->script && !headless) {
+        auto in = openScript(*cl->script);
+        status = in ? runBenchScript(*game, *in) : 2;
     } else if (cl->bench) {
         status = runBenchFrames(*game, cl->frames, cl->warmup);
     } else if (headless) {

@@ -108,6 +108,9 @@ std::string usage(bool releaseBuild) {
         "  --assets DIR             the asset directory (default: the source tree's)\n"
         "  --bench --frames N --warmup W   windowed busy-scene benchmark, prints RESULT\n"
         "  --bench --startup        exit right after the first frame is presented\n"
+        "  --bench --script FILE    the windowed game plays FILE at a player's pace (each wait\n"
+        "                           is frames of 1/60 s, drawn and presented); prints the\n"
+        "                           p50, p99 and longest step, present included\n"
         "  --bench --still menu|question   the windowed game, left still on that screen;\n"
         "                           prints RESULT with its steps and frames when closed\n";
     if (!releaseBuild)

@@ -135,6 +135,8 @@ void writeTree(Game& game, const std::string& path, const ScriptOutput& output) 
 // The stored stock and progress as "name=value" lines, read from the store as the game reads
 // them (so a driver can check what survived a crash without knowing the stored form).
 void writeState(Game& game, const std::string& path, const ScriptOutput& output) {
+    // What the game wrote so far is on disk before a driver looks at it.
+    if (game.services.files) game.services.files->drain();
     std::ostringstream text;
     text << "language=" << game.language << '\n';
     if (game.db) {

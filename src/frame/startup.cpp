@@ -61,6 +61,7 @@ void clearBadge(Game& game) {
 
 std::unique_ptr<Game> createGame(Runtime& rt) {
     auto game = std::make_unique<Game>(rt);
+    game->services.files = std::make_shared<FileWriter>();
     game->lang = std::make_shared<Lang>();
     game->catalogue = std::make_shared<Catalogue>();
     game->screens.createMainMenu = [](Game& g, bool keepMode) {
@@ -98,11 +99,13 @@ bool startGame(Game& game, std::string* error, const StartupTrace& trace) {
     }
 #endif
     // 5. The settings file comes first: the language choice reads it.
-    // A kill during an earlier run's save can leave a temporary file; nothing writes yet.
+    // A kill during an earlier run's save can leave a temporary file; nothing may be writing
+    // while they are swept.
+    if (game.services.files) game.services.files->drain();
     removeStaleTemporaryFiles(game.paths.documents);
     removeStaleTemporaryFiles(game.paths.temporary);
     game.propertyBag = std::make_shared<PropertyBag>();
-    game.propertyBag->init(game.paths.documents);
+    game.propertyBag->init(game.paths.documents, game.services.files);
     // 6. Interface texts and language.
     loadTexts(game);
     mark("texts");
@@ -202,6 +205,9 @@ bool startTools(Game& game, std::string* error) {
 void onSystemEvent(Game& game, const std::string& type) {
     Options& o = game.options;
     if (type == "applicationSuspend") {
+        // A phone may end a game in the background without a word: what it wrote must be on
+        // disk before it goes there.
+        if (game.services.files) game.services.files->drain();
         o.suspendedTime = game.nowSeconds();
         o.hasSuspendedTime = true;
         o.pushItWasSuspended = true;

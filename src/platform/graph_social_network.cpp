@@ -91,7 +91,8 @@ class GraphSocialNetwork final : public SocialNetwork {
         : http_(std::move(http)), urls_(urls), settings_(std::move(settings)) {
         if (!settings_.nowMs) settings_.nowMs = [] { return 0.0; };
         if (!settings_.sessionFile.empty()) {
-            if (auto saved = readWholeFile(settings_.sessionFile)) token_ = trimmed(*saved);
+            if (auto saved = readFile(settings_.files.get(), settings_.sessionFile))
+                token_ = trimmed(*saved);
         }
     }
 
@@ -120,8 +121,13 @@ class GraphSocialNetwork final : public SocialNetwork {
         if (anyoneWaiting()) settle("loginFailed");
         if (hideDeviceCode) hideDeviceCode();
         if (!settings_.sessionFile.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(settings_.sessionFile, ec);
+            if (settings_.files) {
+                // In order with a save of the token still on its way.
+                settings_.files->remove(settings_.sessionFile);
+            } else {
+                std::error_code ec;
+                std::filesystem::remove(settings_.sessionFile, ec);
+            }
         }
     }
 
@@ -315,15 +321,18 @@ class GraphSocialNetwork final : public SocialNetwork {
     void saveToken() {
         if (settings_.sessionFile.empty()) return;
         // The temporary file is created private (0600) and renamed over the old one.
-        if (!writeFileAtomically(settings_.sessionFile, token_)) {
-            logLine("social: the session could not be kept for the next start");
-            return;
-        }
-        std::error_code ec;
-        std::filesystem::permissions(
-            settings_.sessionFile,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-            std::filesystem::perm_options::replace, ec);
+        replaceFile(settings_.files.get(), settings_.sessionFile, token_,
+                    [file = settings_.sessionFile](bool written) {
+                        if (!written) {
+                            logLine("social: the session could not be kept for the next start");
+                            return;
+                        }
+                        std::error_code ec;
+                        std::filesystem::permissions(file,
+                                                     std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write,
+                                                     std::filesystem::perm_options::replace, ec);
+                    });
     }
 
     void pollDialogs() {

@@ -43,9 +43,12 @@ std::optional<NotificationPayload> parseNotificationPayload(const std::string& t
 }
 
 NotificationService::NotificationService(std::filesystem::path scheduleFile, Clock now,
-                                         Presenter present)
-    : file_(std::move(scheduleFile)), now_(std::move(now)), present_(std::move(present)) {
-    const auto text = readWholeFile(file_);
+                                         Presenter present, std::shared_ptr<FileWriter> writer)
+    : file_(std::move(scheduleFile)),
+      writer_(std::move(writer)),
+      now_(std::move(now)),
+      present_(std::move(present)) {
+    const auto text = readFile(writer_.get(), file_);
     if (!text) return;
     json doc = json::parse(*text, nullptr, false);
     if (!doc.is_object()) {
@@ -98,6 +101,10 @@ bool NotificationService::save() {
                         {"sound", n.request.sound},
                         {"custom", n.request.custom}});
     const json doc = {{"nextId", nextId_}, {"badge", badge_}, {"pending", list}};
+    if (writer_) {
+        writer_->stage(file_, doc.dump(1));
+        return true;
+    }
     if (writeFileAtomically(file_, doc.dump(1))) return true;
     logLine("notifications: the schedule could not be saved; it is kept for this run only");
     return false;

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_writer.h"
+
 namespace kb {
 
 // What a notification carries: the text shown, and the payload fields (always an object).
@@ -55,7 +57,10 @@ class NotificationService {
     // is logged and read as empty). Entries already due fell due while the game was closed:
     // they leave the schedule, the latest of them becomes the launch notification and the badge
     // shows its badge number.
-    NotificationService(std::filesystem::path scheduleFile, Clock now, Presenter present = {});
+    // With `writer`, the schedule is saved through it at the end of the step in which it
+    // changed (a save then always counts as done); without one, at once.
+    NotificationService(std::filesystem::path scheduleFile, Clock now, Presenter present = {},
+                        std::shared_ptr<FileWriter> writer = {});
 
     // Schedules every request, in order, and saves the schedule once. Returns their handles
     // (0 for none when the schedule could not be saved: it stays in memory, logged).
@@ -97,6 +102,7 @@ class NotificationService {
     void due(ScheduledNotification n);
 
     std::filesystem::path file_;
+    std::shared_ptr<FileWriter> writer_;
     Clock now_;
     Presenter present_;
     std::vector<ScheduledNotification> pending_;

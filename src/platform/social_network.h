@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_writer.h"
+
 // The social network as the platform offers it: a session opened with a permission list,
 // requests to its Graph service, and its dialogs. Everything answers on a later frame, from
 // poll(), and each answer goes to the call that caused it.
@@ -153,6 +155,8 @@ struct GraphSettings {
     std::string appId;
     std::string clientToken;            // the app's client token for the device log-in (a setting)
     std::filesystem::path sessionFile;  // the access token across starts, mode 0600
+    // Replaces and removes `sessionFile` off the frame thread; without one, at once.
+    std::shared_ptr<FileWriter> files;
     // Milliseconds of the frame clock; the device log-in polls by it.
     std::function<double()> nowMs;
 };

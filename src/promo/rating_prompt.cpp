@@ -8,6 +8,7 @@
 #include "content/lang.h"
 #include "core/game.h"
 #include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
 #include "toolkit/buttons.h"
@@ -36,7 +37,7 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 long long readRatingCounter(const Game& game) {
-    auto text = readWholeFile(game.paths.documents / kCounterFile);
+    auto text = readFile(game.services.files.get(), game.paths.documents / kCounterFile);
     if (!text) return 0;
     const std::string t = trimmed(*text);
     long long v = 0;
@@ -47,7 +48,12 @@ long long readRatingCounter(const Game& game) {
 }
 
 bool writeRatingCounter(const Game& game, long long counter) {
-    return writeFileAtomically(game.paths.documents / kCounterFile, std::to_string(counter));
+    const auto file = game.paths.documents / kCounterFile;
+    if (FileWriter* files = game.services.files.get()) {
+        files->write(file, std::to_string(counter));
+        return true;
+    }
+    return writeFileAtomically(file, std::to_string(counter));
 }
 
 void rateTheApp(Game& game, const std::string& source) {

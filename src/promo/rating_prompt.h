@@ -17,7 +17,9 @@ struct Game;
 // The counter in "r.cfg": its whole number, -1 meaning never again; 0 when the file is missing
 // or holds anything else (a number out of range or below -1 included).
 long long readRatingCounter(const Game& game);
-// Replaces "r.cfg" with `counter`; false (logged) when it cannot be written.
+// Replaces "r.cfg" with `counter` through the game's file writer (off the frame thread; the
+// failure of such a write is only logged). False (logged) when, without a writer, the file
+// could not be written at once.
 bool writeRatingCounter(const Game& game, long long counter);
 
 // Takes the player to the store's rating page: the events "rate_rateOpened" and

@@ -4,6 +4,7 @@
 
 #include "core/game.h"
 #include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "platform/log.h"
 #include "storage/property_bag.h"
 #include "toolkit/analytics.h"
@@ -233,7 +234,8 @@ void RemoteConfigCycle::onMarkerAnswer(const std::optional<nlohmann::json>& docu
     const bool textDate = found->is_string();
     const std::string date = textDate ? found->get<std::string>() : found->dump();
     const std::filesystem::path marker = localPath(instance_.markerFile);
-    if (const auto seen = readWholeFile(marker)) {
+    FileWriter* files = game_.services.files.get();
+    if (const auto seen = readFile(files, marker)) {
         if (textDate && *seen == date) {
             track("samedate");
             repeatCheck();
@@ -243,14 +245,21 @@ void RemoteConfigCycle::onMarkerAnswer(const std::optional<nlohmann::json>& docu
         // The marker moves on last: a marker (or a cache) that cannot be written only means
         // the document counts as new again.
         if (!keep) {
-            writeFileAtomically(marker, date);
+            replaceFile(files, marker, date);
             return;
         }
-        writeDocumentCache(body, [&marker, &date] { writeFileAtomically(marker, date); });
+        std::weak_ptr<RemoteConfigCycle> weak = weak_from_this();
+        writeDocumentCache(body, [weak, marker, date] {
+            if (auto self = weak.lock())
+                replaceFile(self->game_.services.files.get(), marker, date);
+        });
         return;
     }
     // The first document ever seen is only remembered.
-    if (!writeFileAtomically(marker, "first")) track("errorhandlingfile");
+    std::weak_ptr<RemoteConfigCycle> weak = weak_from_this();
+    replaceFile(files, marker, "first", [weak](bool written) {
+        if (auto self = weak.lock(); self && !written) self->track("errorhandlingfile");
+    });
 }
 
 bool RemoteConfigCycle::usable(const nlohmann::json& document) const {
@@ -310,19 +319,27 @@ void RemoteConfigCycle::onCacheAnswer(const std::optional<nlohmann::json>& docum
     } else {
         track("noFileGetNewOne");
     }
-    // The new document is kept first; only then does the feature let go of what the old one
-    // needed and the new one go into force. A cache that cannot be written leaves everything
-    // as it was, the stored document in force.
-    const bool written = writeDocumentCache(body, [this, &document] {
-        if (handlers_.onAccept) handlers_.onAccept(*document, inForce_ ? &*inForce_ : nullptr);
-        putInForce(*document);
-    });
-    if (!written && !inForce_) useStoredDocument();
+    // The new document is kept first; only then, once the writer says so, does the feature let
+    // go of what the old one needed and the new one go into force. A cache that cannot be
+    // written leaves everything as it was, the stored document in force.
+    std::weak_ptr<RemoteConfigCycle> weak = weak_from_this();
+    writeDocumentCache(
+        body,
+        [weak, accepted = *document] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->handlers_.onAccept)
+                self->handlers_.onAccept(accepted, self->inForce_ ? &*self->inForce_ : nullptr);
+            self->putInForce(accepted);
+        },
+        [weak] {
+            if (auto self = weak.lock(); self && !self->inForce_) self->useStoredDocument();
+        });
 }
 
 void RemoteConfigCycle::useStoredDocument() {
     track("offlinefile");
-    const auto raw = readWholeFile(localPath(instance_.cacheFile));
+    const auto raw = readFile(game_.services.files.get(), localPath(instance_.cacheFile));
     if (!raw) return;
     std::string why;
     const std::optional<nlohmann::json> stored = decodeRemoteDocument(*raw, &why);
@@ -346,20 +363,25 @@ void RemoteConfigCycle::putInForce(nlohmann::json document) {
     if (handlers_.onInForce) handlers_.onInForce(*inForce_);
 }
 
-bool RemoteConfigCycle::writeDocumentCache(const std::string& body,
-                                           const std::function<void()>& written) {
-    if (writeFileAtomically(localPath(instance_.cacheFile), body)) {
-        if (written) written();
-        return true;
-    }
-    trackEvent(
-        game_, "errorhandlingfile",
-        instance_.cacheErrorCategory.empty() ? instance_.category : instance_.cacheErrorCategory);
-    return false;
+void RemoteConfigCycle::writeDocumentCache(const std::string& body, std::function<void()> written,
+                                           std::function<void()> failed) {
+    Game* game = &game_;
+    const std::string category =
+        instance_.cacheErrorCategory.empty() ? instance_.category : instance_.cacheErrorCategory;
+    replaceFile(
+        game_.services.files.get(), localPath(instance_.cacheFile), body,
+        [game, category, written = std::move(written), failed = std::move(failed)](bool done) {
+            if (done) {
+                if (written) written();
+                return;
+            }
+            trackEvent(*game, "errorhandlingfile", category);
+            if (failed) failed();
+        });
 }
 
 std::optional<nlohmann::json> RemoteConfigCycle::readDocumentCache() const {
-    const auto raw = readWholeFile(localPath(instance_.cacheFile));
+    const auto raw = readFile(game_.services.files.get(), localPath(instance_.cacheFile));
     if (!raw) return std::nullopt;
     auto document = decodeRemoteDocument(*raw);
     if (!document || !document->is_object()) return std::nullopt;

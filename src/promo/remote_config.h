@@ -96,10 +96,12 @@ class RemoteConfigCycle : public std::enable_shared_from_this<RemoteConfigCycle>
     // A file of this feature in the documents directory.
     std::filesystem::path localPath(const std::string& name) const;
 
-    // Writes `body` to the cache file through a temporary file and a rename, then runs
-    // `written`. On failure sends "errorhandlingfile" (the marker variant under
-    // cacheErrorCategory) instead and returns false.
-    bool writeDocumentCache(const std::string& body, const std::function<void()>& written = {});
+    // Replaces the cache file with `body` through the game's file writer (off the frame
+    // thread), then, once the writer says it is on disk, runs `written`. On failure sends
+    // "errorhandlingfile" (the marker variant under cacheErrorCategory) and runs `failed`.
+    // Both run on the frame thread, a step or so later.
+    void writeDocumentCache(const std::string& body, std::function<void()> written = {},
+                            std::function<void()> failed = {});
     // The cache file decoded, when it exists, decodes and is a JSON object.
     std::optional<nlohmann::json> readDocumentCache() const;
     // Cache variant: the document in force, once one is.

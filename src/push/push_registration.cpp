@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/game.h"
-#include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "platform/log.h"
 #include "push/reminders.h"
 #include "push/trigger_push.h"
@@ -18,12 +18,13 @@ constexpr const char* kLaunchArgument = "notification=";
 // The device id the push service knows this installation by: made once, kept beside the store.
 std::string deviceId(Game& game) {
     const auto file = game.paths.documents / "push-device-id";
-    if (auto kept = readWholeFile(file); kept && kept->size() == 32) return *kept;
+    if (auto kept = readFile(game.services.files.get(), file); kept && kept->size() == 32)
+        return *kept;
     std::random_device rd;
     std::string id;
     const char* hex = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) id.push_back(hex[rd() % 16]);
-    writeFileAtomically(file, id);
+    replaceFile(game.services.files.get(), file, id);
     return id;
 }
 

@@ -29,7 +29,8 @@ NotificationService& notificationService(Game& game) {
     if (!game.services.notifications) {
         Game* g = &game;
         game.services.notifications = std::make_shared<NotificationService>(
-            game.paths.documents / "notifications.json", [g] { return g->nowSeconds(); });
+            game.paths.documents / "notifications.json", [g] { return g->nowSeconds(); },
+            NotificationService::Presenter{}, game.services.files);
     }
     return *game.services.notifications;
 }

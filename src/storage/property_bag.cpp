@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -134,7 +135,9 @@ std::string PropertyValue::fileText() const {
     return shortestDecimal(std::get<double>(value_));
 }
 
-PropertyBag& PropertyBag::init(const std::filesystem::path& documentsDir) {
+PropertyBag& PropertyBag::init(const std::filesystem::path& documentsDir,
+                               std::shared_ptr<FileWriter> writer) {
+    writer_ = std::move(writer);
     std::error_code error;
     std::filesystem::create_directories(documentsDir, error);
     if (error) {
@@ -157,7 +160,7 @@ void PropertyBag::setProperty(std::string_view key, std::optional<PropertyValue>
     } else if (const auto found = values_.find(key); found != values_.end()) {
         values_.erase(found);
     }
-    SaveToFile();
+    changed();
 }
 
 std::optional<PropertyValue> PropertyBag::getProperty(std::string_view key,
@@ -176,19 +179,48 @@ void PropertyBag::removeProperty(std::string_view key) {
     if (const auto found = values_.find(key); found != values_.end()) values_.erase(found);
 }
 
+std::string PropertyBag::contents() const {
+    std::string text;
+    for (const auto& [key, value] : values_) {
+        text += key;
+        text += '=';
+        text += value.fileText();
+        text += '\n';
+    }
+    return text;
+}
+
+void PropertyBag::changed() {
+    if (!writer_) {
+        SaveToFile();
+        return;
+    }
+    if (path_.empty()) {
+        logLine("settings: not saved, the settings file has no place yet");
+        return;
+    }
+    std::string text = contents();
+    if (saved_ == text) return;
+    saved_ = text;
+    writer_->stage(path_, std::move(text));
+}
+
 bool PropertyBag::SaveToFile() {
     if (path_.empty()) {
         logLine("settings: not saved, the settings file has no place yet");
         return false;
     }
-    std::string contents;
-    for (const auto& [key, value] : values_) {
-        contents += key;
-        contents += '=';
-        contents += value.fileText();
-        contents += '\n';
+    std::string text = contents();
+    bool written = false;
+    if (writer_) {
+        saved_ = text;
+        writer_->write(path_, std::move(text), [&written](bool ok) { written = ok; });
+        writer_->drain();
+    } else {
+        written = writeFileAtomically(path_, text);
     }
-    if (writeFileAtomically(path_, contents)) return true;
+    if (written) return true;
+    saved_.reset();
     logLine("settings: could not save " + path_.string() + "; the changes hold for this run");
     return false;
 }
@@ -223,7 +255,9 @@ void PropertyBag::GetFromFile() {
         value = value.substr(0, value.find('='));
         values_.insert_or_assign(std::string(key), PropertyValue(value));
     }
-    SaveToFile();
+    // The file as read counts as saved, so an exact file is not rewritten.
+    if (writer_) saved_ = *contents;
+    changed();
 }
 
 }  // namespace kb

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace kb {
+
+class FileWriter;
 
 // One value of the settings file: text, a boolean or a number. Values set during a run keep
 // their type; values loaded from the file are text ("true"/"false" read back as booleans).
@@ -47,22 +50,27 @@ class PropertyValue {
 };
 
 // The settings file "s.cfg" in the documents directory: key=value lines holding the player's
-// interface choices and the time stamps of the server checks. Every change is written at once,
-// by replacing the whole file, so a crash leaves the old or the new file and never a torn one.
-// When the file cannot be written the in-memory values stay in force for the run (logged).
+// interface choices and the time stamps of the server checks. The whole file is replaced
+// atomically, so a crash leaves the old or the new file and never a torn one. With a writer
+// (the game's), the changes made during one frame step are written together when the step ends,
+// off the frame thread (FileWriter says when they are on disk); without one, every change is
+// written at once. When the file cannot be written the in-memory values stay in force for the
+// run (logged).
 class PropertyBag {
   public:
     // Points the bag at "<documentsDir>/s.cfg" (creating the directory if needed) and loads the
-    // file when it exists. Returns the bag itself.
-    PropertyBag& init(const std::filesystem::path& documentsDir);
+    // file when it exists. Later writes go through `writer` when given. Returns the bag itself.
+    PropertyBag& init(const std::filesystem::path& documentsDir,
+                      std::shared_ptr<FileWriter> writer = {});
 
-    // Stores `value` under `key` (no value removes the key) and rewrites the file. A key holding
+    // Stores `value` under `key` (no value removes the key) and saves the file (with a writer:
+    // at the end of the step, and only when its contents changed). A key holding
     // "=" or a line feed, or a text value holding either, cannot be written faithfully: it is
     // refused with a log line and nothing changes.
     void setProperty(std::string_view key, std::optional<PropertyValue> value);
 
-    // The value under `key`. When the key is absent it is first set to `defaultValue` (which
-    // rewrites the file even without a default). The text "true"/"false" reads as a boolean;
+    // The value under `key`. When the key is absent it is first set to `defaultValue`, one more
+    // change saved with the others of the step. The text "true"/"false" reads as a boolean;
     // anything else comes back as held; nothing when the key stays absent.
     std::optional<PropertyValue> getProperty(std::string_view key,
                                              std::optional<PropertyValue> defaultValue = {});
@@ -70,20 +78,30 @@ class PropertyBag {
     // Drops `key` from memory only; the file keeps its line until the next save.
     void removeProperty(std::string_view key);
 
-    // Rewrites the file from memory, one "key=value" line per entry. Returns false (logged) when
-    // the file could not be written; the previous file is then left as it was.
+    // Rewrites the file from memory, one "key=value" line per entry, and returns once it is on
+    // disk (with a writer, it waits for the writer to drain): the explicit flush for a change
+    // that must survive a killed process. Returns false (logged) when the file could not be
+    // written; the previous file is then left as it was.
     bool SaveToFile();
 
-    // Loads every usable line of the file into memory, then rewrites the file once so that it
-    // holds exactly the loaded pairs. A file that cannot be read loads nothing and is left alone.
+    // Loads every usable line of the file into memory, then has the file rewritten once (like
+    // a change) when it does not hold exactly the loaded pairs. A file that cannot be read loads
+    // nothing and is left alone.
     void GetFromFile();
 
     // Where the file lies; empty before init().
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    std::string contents() const;
+    // Saves a change: staged with the writer, else written at once.
+    void changed();
+
     std::filesystem::path path_;
     std::map<std::string, PropertyValue, std::less<>> values_;
+    std::shared_ptr<FileWriter> writer_;
+    // What the file holds, or will once the writer is done: a save of the same is skipped.
+    std::optional<std::string> saved_;
 };
 
 }  // namespace kb

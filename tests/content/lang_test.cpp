@@ -187,7 +187,7 @@ TEST(LangInitiate, StoredChoiceThenDeviceLanguageThenEnglish) {
         Game& game = g.game();
         EXPECT_EQ(game.language, c.expected) << c.name;
         EXPECT_EQ(game.lang->current, game.language) << c.name;
-        EXPECT_EQ(storedLanguage(documents.path()), c.stored) << c.name;
+        EXPECT_EQ(storedLanguage(g.documents()), c.stored) << c.name;
     }
 }
 

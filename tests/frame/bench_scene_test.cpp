@@ -36,7 +36,7 @@ TEST(BenchScene, TheRatingPromptNeverComesOverTheBenchmarkScreen) {
         if (c.open) c.open(hg.game());
         hg.wait(1000);
         EXPECT_EQ(hg.find("rateprompt") != nullptr, c.prompt) << c.what;
-        EXPECT_EQ(readWholeFile(docs.path() / "r.cfg").value_or("<none>"), c.counterAfter)
+        EXPECT_EQ(readWholeFile(hg.documents() / "r.cfg").value_or("<none>"), c.counterAfter)
             << c.what;
     }
 }

@@ -93,7 +93,12 @@ class HeadlessGame {
     ScriptedSocialNetwork& social() { return *social_; }
     ScriptedComposers& composers() { return *composers_; }
     ScriptedVideoAds& videoAds() { return *videoAds_; }
-    const std::filesystem::path& documents() const { return game_->paths.documents; }
+    // The documents directory, once everything the game handed its file writer is on disk (so
+    // a test reads what the game wrote).
+    const std::filesystem::path& documents() {
+        if (game_->services.files) game_->services.files->drain();
+        return game_->paths.documents;
+    }
     // Advances the virtual clock in 1/60 s frames.
     void wait(double ms) { advanceVirtual(*game_, ms); }
     // Lets every answer on its way arrive, the virtual clock standing (core/network_wait.h).

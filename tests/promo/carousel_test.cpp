@@ -139,6 +139,8 @@ class CarouselTest : public ::testing::Test {
                    game().res().pendingPictures() == 0 &&
                    (!game().pictureFetcher || game().pictureFetcher->pending() == 0);
         }));
+        // A document is used once it is also kept on disk.
+        game().services.files->drain();
         f.headless().wait(16);
     }
     std::string url(const std::string& path) { return f.host.base() + path; }

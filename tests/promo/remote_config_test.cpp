@@ -236,7 +236,12 @@ TEST_F(RemoteCycleTest, AMarkerThatCannotBeCreatedStopsWithAnEvent) {
 
 TEST_F(RemoteCycleTest, TheFeatureWritesItsDocumentCacheWithItsOwnErrorCategory) {
     auto p = RemoteConfigCycle::create(f.game(), promotionsRemote(), {});
-    EXPECT_TRUE(p->writeDocumentCache(R"({"date":"d1","promopairs":{}})"));
+    FileWriter& files = *f.game().services.files;
+    p->writeDocumentCache(R"({"date":"d1","promopairs":{}})");
+    // Read back before and after the writer is done: the same document.
+    ASSERT_TRUE(p->readDocumentCache().has_value());
+    EXPECT_EQ(p->readDocumentCache()->value("date", ""), "d1");
+    files.drain();
     ASSERT_TRUE(p->readDocumentCache().has_value());
     EXPECT_EQ(p->readDocumentCache()->value("date", ""), "d1");
     ASSERT_TRUE(writeFileAtomically(f.doc("pc.cfg"), "not json"));
@@ -244,11 +249,13 @@ TEST_F(RemoteCycleTest, TheFeatureWritesItsDocumentCacheWithItsOwnErrorCategory)
 
     std::filesystem::remove(f.doc("pc.cfg"));
     std::filesystem::create_directory(f.doc("pc.cfg"));
-    EXPECT_FALSE(p->writeDocumentCache("{}"));
+    p->writeDocumentCache("{}");
+    files.drain();
     EXPECT_EQ(f.takeEvents("moreappsdebug"), Events{"errorhandlingfile"});
     auto a = RemoteConfigCycle::create(f.game(), alertPromotionsRemote(), {});
     std::filesystem::create_directory(f.doc("pac.cfg"));
-    EXPECT_FALSE(a->writeDocumentCache("{}"));
+    a->writeDocumentCache("{}");
+    files.drain();
     EXPECT_EQ(f.takeEvents("promoalertdebug"), Events{"errorhandlingfile"});
 }
 

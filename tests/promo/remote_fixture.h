@@ -73,9 +73,13 @@ class RemoteFixture {
         }
         return true;
     }
-    // Waits until no request is on its way.
+    // Waits until no request is on its way, then until what the answers wrote is on disk and
+    // the writer's outcomes are delivered.
     bool settle() {
-        return pollUntil([this] { return game().services.http->pendingCount() == 0; });
+        const bool settled =
+            pollUntil([this] { return game().services.http->pendingCount() == 0; });
+        game().services.files->drain();
+        return settled;
     }
 
     // Moves the wall clock on by whole seconds without running frames.
