@@ -20,6 +20,7 @@
 #include "social/fb_helper.h"
 #include "social/friends_scores.h"
 #include "social/sharing.h"
+#include "storage/player_store.h"
 #include "storage/property_bag.h"
 #include "toolkit/effects.h"
 #include "toolkit/sound.h"
@@ -205,9 +206,10 @@ bool startTools(Game& game, std::string* error) {
 void onSystemEvent(Game& game, const std::string& type) {
     Options& o = game.options;
     if (type == "applicationSuspend") {
-        // A phone may end a game in the background without a word: what it wrote must be on
-        // disk before it goes there.
+        // A phone may end a game in the background without a word, or lose its power there:
+        // what it wrote, files and store, must be on disk before it goes.
         if (game.services.files) game.services.files->drain();
+        if (game.db) game.db->sync();
         o.suspendedTime = game.nowSeconds();
         o.hasSuspendedTime = true;
         o.pushItWasSuspended = true;

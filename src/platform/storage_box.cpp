@@ -178,11 +178,12 @@ StorageBox::OpenResult StorageBox::openFile(std::string& reason, OpenMode mode) 
     }
 
     // The first statements read the file header, so a file that is not a database fails here.
-    // FULL synchronous costs a fraction of a millisecond per change and keeps the last change
-    // even through a power cut, not only through a crash.
+    // NORMAL synchronous in the write-ahead log keeps every commit through a killed process and
+    // never tears the file; only an OS crash or a power cut can take back the commits since the
+    // last sync(). A flush per commit would stall the frame that commits (see player_store.h).
     const char* setup =
         "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;";
+        "PRAGMA synchronous=NORMAL;";
     int code = sqlite3_exec(db_.get(), setup, nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         reason = sqlite3_errmsg(db_.get());
@@ -443,6 +444,19 @@ bool StorageBox::batch(const std::function<void()>& changes) {
     if (batchDepth_ > 0 || (pending_.empty() && !pendingClear_)) return true;
     // Everything held back, with any change the disk refused earlier, goes in one transaction.
     return flushPending();
+}
+
+bool StorageBox::sync() {
+    if (!db_ || report_.state == StorageBoxOpenReport::State::memoryOnly) return true;
+    // A checkpoint flushes the log first, then copies it into the file and flushes that.
+    char* error = nullptr;
+    if (sqlite3_exec(db_.get(), "PRAGMA wal_checkpoint(FULL);", nullptr, nullptr, &error) ==
+        SQLITE_OK)
+        return true;
+    logLine(std::string("storage box: cannot flush ") + path_.string() + " (" +
+            (error ? error : sqlite3_errmsg(db_.get())) + ")");
+    sqlite3_free(error);
+    return false;
 }
 
 bool StorageBox::integrityCheck() const {

@@ -83,6 +83,11 @@ class StorageBox {
     // Batches may nest; only the outermost one writes.
     bool batch(const std::function<void()>& changes);
 
+    // Flushes every commit so far to the disk, so that it survives an OS crash or a power cut
+    // as well as a killed process (commits themselves are not flushed one by one). Waits for
+    // the disk; true at once for a memory-only box; false (logged) when the flush failed.
+    bool sync();
+
     // True when the database file passes SQLite's full integrity check (false when memory-only).
     bool integrityCheck() const;
 

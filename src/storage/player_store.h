@@ -54,6 +54,19 @@ struct PlayerStoreHooks {
 // named flags, kept in the storage box. Every change has reached the box when the call returns.
 // Nothing throws; odd input (unknown names, missing keys) changes nothing and reads as the
 // documented default. Used from the game's one event thread.
+//
+// How durable a commit is. Every change is committed when the call returns, and a committed
+// change survives the game being killed at any moment (the kill soak proves it). It is not
+// flushed to the disk at each commit: the box keeps its write-ahead log with
+// synchronous=NORMAL, so an OS crash or a power cut can take back the last commits before the
+// next flush, never more and never half of one; the store then opens consistent, at an earlier
+// position with the matching stock. The log is flushed when the game is sent to the background
+// (sync()) and when the store closes. Why: a flush per commit is made on the frame thread, and
+// beside a busy disk (`stress-ng --hdd 2`, bench/store_commit.sh) it cost a solve 3.6 ms on
+// average, 12 ms at the 99th percentile and up to 52 ms (three frames), against 0.02 ms and at
+// most 0.07 ms without it; what it would save is the last few seconds of play before a power
+// cut while the game is in front, which a player replays in those seconds. Nothing the store
+// holds is bought with money.
 // What the player is told when nothing of the run can be saved.
 inline constexpr std::string_view kCannotSaveText = "progress cannot be saved on this device";
 
@@ -69,6 +82,9 @@ class PlayerStore {
     PlayerStoreHooks& hooks() { return hooks_; }
     // How opening the box went.
     const StorageBoxOpenReport& openReport() const { return box_.openReport(); }
+    // Makes every commit so far survive an OS crash or a power cut (see above); waits for the
+    // disk. False (logged) when the flush failed.
+    bool sync() { return box_.sync(); }
 
     // The counters; a missing value reads as 0, a tampered one as 0 plus a tamper event.
     std::int64_t getCoins() const;

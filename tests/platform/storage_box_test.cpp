@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,34 @@ TEST(StorageBox, StoresReadsAndRemovesValuesThatSurviveReopening) {
     EXPECT_EQ(box.get("A1"), std::nullopt);
     StorageBox reopened(dir.path(), "snd");
     EXPECT_EQ(reopened.get("fresh"), std::nullopt);
+}
+
+// What the main file alone holds: the box as an OS crash could leave it when the write-ahead
+// log's last commits never reached the disk.
+std::optional<std::string> inMainFileAlone(const std::filesystem::path& box, const char* key) {
+    TestDir copy;
+    std::filesystem::copy_file(box, copy.path() / "snd");
+    sqlite3* db = nullptr;
+    sqlite3_open((copy.path() / "snd").c_str(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM box WHERE key = ?1", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);
+    std::optional<std::string> value;
+    if (select && sqlite3_step(select) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return value;
+}
+
+TEST(StorageBox, ACommitWaitsInTheLogUntilASyncPutsItInTheFile) {
+    TestDir dir;
+    StorageBox box(dir.path(), "snd");
+    ASSERT_TRUE(box.set("score_arcade", "16"));
+    EXPECT_EQ(inMainFileAlone(dir.path() / "snd", "score_arcade"), std::nullopt);
+    ASSERT_TRUE(box.sync());
+    EXPECT_EQ(inMainFileAlone(dir.path() / "snd", "score_arcade"), "16");
+    EXPECT_EQ(box.get("score_arcade"), "16");
 }
 
 TEST(StorageBox, CreatesItsDirectory) {
