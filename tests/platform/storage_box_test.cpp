@@ -81,10 +81,12 @@ TEST(StorageBox, StoresReadsAndRemovesValuesThatSurviveReopening) {
 // What the main file alone holds: the box as an OS crash could leave it when the write-ahead
 // log's last commits never reached the disk.
 std::optional<std::string> inMainFileAlone(const std::filesystem::path& box, const char* key) {
-    TestDir copy;
-    std::filesystem::copy_file(box, copy.path() / "snd");
+    const std::filesystem::path copy = box.parent_path() / "alone" / "snd";
+    std::filesystem::remove_all(copy.parent_path());
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(box, copy);
     sqlite3* db = nullptr;
-    sqlite3_open((copy.path() / "snd").c_str(), &db);
+    sqlite3_open(copy.c_str(), &db);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT value FROM box WHERE key = ?1", -1, &select, nullptr);
     sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);
