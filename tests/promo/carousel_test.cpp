@@ -131,16 +131,18 @@ class CarouselTest : public ::testing::Test {
         startGame(game());
         f.headless().wait(700);
     }
-    // Runs frames until every request has ended and the menu had a frame to show it.
+    // Runs frames until every request has ended, everything written is on disk and the menu had
+    // a frame to show it. A document is used only once it is kept on disk, and the icons it
+    // names are asked for then, so the writer is drained on every round, not only at the end.
     void settle() {
         ASSERT_TRUE(f.pollUntil([&] {
             f.headless().wait(16);
+            game().services.files->drain();
             return game().services.http->pendingCount() == 0 &&
                    game().res().pendingPictures() == 0 &&
-                   (!game().pictureFetcher || game().pictureFetcher->pending() == 0);
+                   (!game().pictureFetcher || game().pictureFetcher->pending() == 0) &&
+                   !game().services.files->busy();
         }));
-        // A document is used once it is also kept on disk.
-        game().services.files->drain();
         f.headless().wait(16);
     }
     std::string url(const std::string& path) { return f.host.base() + path; }
