@@ -150,12 +150,19 @@ void FileWriter::deliverFinished() {
 }
 
 void FileWriter::drain() {
-    handStaged();
-    if (threaded_) {
+    // An outcome may start the next change (a marker written once its document is kept), so
+    // the rounds go on until one starts nothing; the bound only guards against callers that
+    // would write each other's files forever.
+    for (int round = 0; round < 16; ++round) {
+        handStaged();
+        if (threaded_) {
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
+        }
+        deliverFinished();
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
+        if (staged_.empty() && queue_.empty() && !writing_ && outcomes_.empty()) return;
     }
-    deliverFinished();
 }
 
 bool FileWriter::busy() const {

@@ -70,7 +70,7 @@ class FileWriter {
     // Delivers the outcomes of the changes the writer has finished since the last call.
     void deliverFinished();
     // Hands over the staged changes, waits until the writer has finished everything, then
-    // delivers every outcome.
+    // delivers every outcome; changes those outcomes start are waited for too.
     void drain();
 
     // True while a step has work here: a change is staged, or a change whose caller wants its

@@ -89,6 +89,8 @@ class FaultGameTest : public ::testing::TestWithParam<testing::NetFault> {
     bool settleUntil(Done done) {
         if (!hg_->waitUntil([&] { return done() && networkBacklog(game()).empty(); })) return false;
         hg_->wait(1000.0 / 60);
+        // What that frame wrote is on disk too, so a test compares folders at rest.
+        if (game().services.files) game().services.files->drain();
         return true;
     }
     bool settle() {
