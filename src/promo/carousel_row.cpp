@@ -42,9 +42,12 @@ std::shared_ptr<TextNode> shadowed(Game& game, Node* holder, const std::string& 
     return text(game, holder, s, x, y, size, colour);
 }
 
-// The game's own icon for `id`, when it ships one.
+// The game's own icon for `id`, when it ships one. Most ids name none, so the file is looked
+// for before it is opened: a downloaded icon costs no failed open and no log line per row.
 std::optional<std::string> ownIcon(Game& game, const std::string& id) {
     const std::string own = "q_moreapps/" + id + ".png";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(game.res().assetDir() / own, ec)) return std::nullopt;
     if (game.res().imageExists(own)) return own;
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "engine/scroll_view.h"
 #include "engine/stage.h"
 #include "helpers/file_permissions.h"
+#include "helpers/headless_game.h"
 #include "menus/main_group.h"
 #include "menus/menu_test_support.h"
 #include "platform/atomic_file.h"
@@ -115,6 +116,29 @@ TEST(CarouselFields, TheDocumentCheckNamesWhatTheGameWouldIgnore) {
     EXPECT_TRUE(mentions("apps.ok.name_en"));
     EXPECT_TRUE(mentions("ftp://x"));
     EXPECT_TRUE(carouselDocumentIssues(parse(R"({"order": [], "apps": {}})")).empty());
+}
+
+TEST(CarouselRows, AnIconIsDecodedOnceWhetherItShipsWithTheGameOrWasKept) {
+    test::HeadlessGame hg;
+    Game& g = hg.game();
+    std::filesystem::create_directories(carouselIconDir(g));
+    ASSERT_TRUE(writeFileAtomically(
+        carouselIconPath(g, "kept"),
+        readWholeFile(std::filesystem::path(KELLABY_ASSETS_DIR) / "q_moreapps/empty.png")
+            .value_or("")));
+    for (const char* id : {"empty", "kept"}) {
+        SCOPED_TRACE(id);
+        CarouselApp app;
+        app.id = id;
+        const uint64_t before = g.res().imageDecodeCount();
+        auto row = createCarouselRow(g, app, {});
+        g.stage().root().insert(row);
+        for (int i = 0; i < 200 && g.res().pendingPictures() > 0; ++i) hg.wait(16);
+        ASSERT_NE(row->icon.lock(), nullptr);
+        // The row's own pictures (background, frame, button) are decoded once for all rows.
+        const uint64_t frameArt = std::string(id) == "empty" ? 3 : 0;
+        EXPECT_EQ(g.res().imageDecodeCount() - before, 1 + frameArt);
+    }
 }
 
 // A game on a loopback content host whose main menu shows the carousel.
