@@ -110,11 +110,6 @@ struct SessionState {
     // The handles of the scheduled reminders, in schedule order.
     std::vector<long long> scheduledNotifications;
 
-    // The rank values of the current category, written by the top bar's rank computation.
-    int currentRank = 0;
-    int currentLevel = 0;
-    int levelsNeeded = 0;
-
     // Overlay and sound state shared by the screens.
     bool infoShown = false;
     bool coinsAlertShown = false;

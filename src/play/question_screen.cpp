@@ -11,6 +11,7 @@
 #include "play/keyboard.h"
 #include "play/keyboard_letters.h"
 #include "play/photo_frames.h"
+#include "play/rank_rules.h"
 #include "play/solve_rules.h"
 #include "play/top_bar.h"
 #include "play/tutorial.h"
@@ -324,7 +325,7 @@ std::shared_ptr<QuestionScreen> newQuestionGroup(Game& game, const QuestionParam
                    std::to_string(screen->letters.size()) + " keyboard letters");
 
     o.currentCategory = params.category;
-    screen->willRankUp = o.levelsNeeded == 1;
+    screen->willRankUp = rankValuesFor(game, params.category).levelsNeeded == 1;
     const auto bonusPosition = game.db ? game.db->getBonusCompletedScore(params.category) : 1;
     screen->categoryIsComplete =
         bonusPosition > params.categoryLength || bonusPosition > params.level;

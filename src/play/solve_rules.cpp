@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "core/seams.h"
 #include "play/level_situation.h"
+#include "play/rank_rules.h"
 #include "storage/player_store.h"
 
 namespace kb {
@@ -70,11 +71,12 @@ SolveResult solvePuzzle(PlayerStore* store, const Options& options, const Solved
             const std::string url = storyUrl(options, "question", std::to_string(puzzle.number));
             posts.later(100, [postStory, url] { postStory("solve", "question", url); });
             if (puzzle.willRankUp) {
-                const Options* o = &options;
-                posts.later(1000, [postStory, o] {
-                    postStory("reach", "rank",
-                              storyUrl(*o, "rank", std::to_string(o->currentRank)));
-                });
+                // The rank the stored position reaches, as the top bar shows it from now on.
+                const int rank =
+                    computeRankValues(options.tables().rankLevels, next, puzzle.categoryLength)
+                        .currentRank;
+                const std::string rankUrl = storyUrl(options, "rank", std::to_string(rank));
+                posts.later(1000, [postStory, rankUrl] { postStory("reach", "rank", rankUrl); });
             }
         }
     }

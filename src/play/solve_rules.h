@@ -51,7 +51,7 @@ struct SolveResult {
 // bonus is still due (not complete before, no rank-up) credits that level's bonus silently;
 // clears the flags "clue_<category>" and "extraclue_<category>". Then, when logged in, posts
 // the score at once, the "solve" story after 100 ms and, on a rank-up, the "reach" story after
-// 1000 ms with `options.currentRank` as it is by then (so `options` must outlive the posts).
+// 1000 ms with the rank the new position reaches.
 // A null `db` stores nothing; the posts still go.
 SolveResult solvePuzzle(PlayerStore* db, const Options& options, const SolvedPuzzle& puzzle,
                         const SolvePosts& posts);

@@ -1,9 +1,6 @@
 #include "play/top_bar.h"
 
-#include <algorithm>
-#include <cmath>
 
-#include "content/catalogue.h"
 #include "core/game.h"
 #include "core/seams.h"
 #include "play/rank_bar.h"
@@ -18,62 +15,7 @@ namespace kb {
 namespace {
 constexpr double kBarH = 80;
 constexpr double kButtonY = 40;
-
-int puzzlesIn(Game& game, const std::string& category) {
-    if (!game.catalogue) return 0;
-    auto it = game.catalogue->contentMaster.find(category);
-    return it == game.catalogue->contentMaster.end() ? 0 : static_cast<int>(it->second.size());
-}
 }  // namespace
-
-RankValues computeRankValues(const std::map<int, int>& rankLevels, int currentObjectNo,
-                             int totalObjectsNo) {
-    RankValues v;
-    v.totalObjectsNo = totalObjectsNo;
-    v.currentObjectNo = std::max(1, currentObjectNo);
-    v.shownObjectNo =
-        totalObjectsNo > 0 ? std::min(v.currentObjectNo, totalObjectsNo) : v.currentObjectNo;
-    auto threshold = [&](int rank) {
-        if (rank == 0) return 1;
-        auto it = rankLevels.find(rank);
-        return it == rankLevels.end() ? 1 : it->second;
-    };
-    int top = 0;
-    for (const auto& [rank, start] : rankLevels) top = std::max(top, rank);
-    // The highest rank whose threshold the puzzle number has reached.
-    for (int i = 1; i <= top; ++i) {
-        if (threshold(i) > v.currentObjectNo) break;
-        v.currentRank = i;
-    }
-    v.currentLevel = v.currentObjectNo - threshold(v.currentRank) + 1;
-    int span;
-    if (v.currentRank < top) {
-        v.nextObjectNoNeeded = threshold(v.currentRank + 1);
-        span = threshold(v.currentRank + 1) - threshold(v.currentRank);
-    } else {
-        v.nextObjectNoNeeded = totalObjectsNo;
-        span = totalObjectsNo - threshold(v.currentRank);
-    }
-    // A top rank with nothing beyond its threshold would divide by zero: show it as full.
-    if (span < 1) span = std::max(1, v.currentLevel);
-    v.nextLevelNeeded = v.totalLevels = span;
-    v.levelsNeeded = span - v.currentLevel + 1;
-    v.rankBarScale = static_cast<int>(std::floor(100.0 * v.currentLevel / span));
-    return v;
-}
-
-RankValues getRankValues(Game& game) {
-    Options& o = game.options;
-    const int score = game.db ? static_cast<int>(std::min<std::int64_t>(
-                                    game.db->getScore(o.currentCategory), 1'000'000))
-                              : 1;
-    RankValues v =
-        computeRankValues(o.tables().rankLevels, score, puzzlesIn(game, o.currentCategory));
-    o.currentRank = v.currentRank;
-    o.currentLevel = v.currentLevel;
-    o.levelsNeeded = v.levelsNeeded;
-    return v;
-}
 
 TopBar::TopBar(Game& game) : Node(Kind::Group), game_(game) {
     name = "topbar";
@@ -197,7 +139,7 @@ void TopBar::build() {
     if (auto b = backButton_.lock()) b->isVisible = false;
     if (auto b = closeButton_.lock()) b->isVisible = false;
 
-    values_ = ::kb::getRankValues(game);
+    values_ = currentRankValues(game);
     rankBar_->build(values_);
     setMode(SlideType::mainMenu);
 }
@@ -234,7 +176,7 @@ void TopBar::hideCloseButton() {
 }
 
 const RankValues& TopBar::getRankValues() {
-    values_ = ::kb::getRankValues(game_);
+    values_ = currentRankValues(game_);
     return values_;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The bar across the top of every screen: logo, back / trophy / close / shop buttons, and the
-// rank bar that hangs below it while a puzzle is on screen. Also the rank computation read by
-// the question screen and the win panel, and the overlay protocol every menu follows.
+// rank bar that hangs below it while a puzzle is on screen (it draws play/rank_rules.h's values),
+// and the overlay protocol every menu follows.
 
 #include <functional>
 #include <map>
@@ -11,36 +11,12 @@
 
 #include "core/options.h"
 #include "engine/node.h"
+#include "play/rank_rules.h"
 
 namespace kb {
 
 struct Game;
 class RankBar;
-
-// Rank and position computed from the stored progress of a category.
-struct RankValues {
-    int totalObjectsNo = 0;      // puzzles in the category
-    int currentObjectNo = 1;     // next unsolved puzzle (never below 1)
-    int currentRank = 0;         // 0..20
-    int currentLevel = 1;        // position within the rank, from 1
-    int nextObjectNoNeeded = 0;  // puzzle number where the next rank starts
-    int nextLevelNeeded = 0;     // puzzles the current rank spans
-    int totalLevels = 0;         // the same span
-    int levelsNeeded = 0;        // puzzles left until the next rank, counting the current one
-    int rankBarScale = 0;        // meter fill in whole percent
-    // The puzzle number the bar shows: once all are solved it stays on the last puzzle, so it
-    // never reads one more than the category holds.
-    int shownObjectNo = 1;
-};
-
-// Pure rank computation. `rankLevels` maps rank i >= 1 to the puzzle number it starts at (rank
-// 0 starts at 1). A top rank whose span would be empty or negative is shown as full (span 1).
-RankValues computeRankValues(const std::map<int, int>& rankLevels, int currentObjectNo,
-                             int totalObjectsNo);
-
-// Recomputes the rank values for options.currentCategory in the current language, writes
-// options.currentRank, currentLevel and levelsNeeded, and returns the whole record.
-RankValues getRankValues(Game& game);
 
 // The top bar group. Created by createTopBar and held by the top layer; everyone else keeps
 // the weak handle game.mg.bar and reaches it through topBar(game).

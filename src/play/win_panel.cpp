@@ -12,6 +12,7 @@
 #include "core/seams.h"
 #include "play/answer_row.h"
 #include "play/question_screen.h"
+#include "play/rank_rules.h"
 #include "play/solve_rules.h"
 #include "storage/player_store.h"
 #include "toolkit/analytics.h"
@@ -129,7 +130,8 @@ void buildRankUpHeadline(Game& game, WinPanel& panel) {
     entrance(game, first, 800, 400);
     entrance(game, second, 800, 400);
 
-    const std::string rankName = text(game, "bar_rank_" + std::to_string(game.options.currentRank));
+    const std::string rankName =
+        text(game, "bar_rank_" + std::to_string(currentRankValues(game).currentRank));
     NodePtr name = textPair(game, head.get(), rankName, 72, 2, 4, Color::rgb(250, 220, 60));
     name->name = "rankname";
     name->x = cx, name->y = 210;
@@ -240,7 +242,8 @@ void shareRelease(Game& game, std::weak_ptr<WinPanel> panelRef, ShareKind kind) 
     std::weak_ptr<NiceButton> buttonRef = button;
 
     FbPostMessage post;
-    const std::string rankName = text(game, "bar_rank_" + std::to_string(game.options.currentRank));
+    const std::string rankName =
+        text(game, "bar_rank_" + std::to_string(currentRankValues(game).currentRank));
     if (kind == ShareKind::rank) {
         post.id = "sharerank";
         post.message =

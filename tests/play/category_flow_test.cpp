@@ -125,7 +125,7 @@ TEST_F(FlowFixture, ResetBringsPuzzleOneBackOnceAndKeepsTheCompletedScores) {
     EXPECT_EQ(game.db->getScore("arcade"), 1);
     EXPECT_EQ(game.db->getCompletedScore("arcade"), total + 1);
     // The rank bar is back at rank 0.
-    EXPECT_EQ(game.options.currentRank, 0);
+    EXPECT_EQ(topBar(game)->rankValues().currentRank, 0);
     EXPECT_EQ(topBar(game)->rankValues().currentObjectNo, 1);
 }
 

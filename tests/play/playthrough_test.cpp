@@ -139,7 +139,7 @@ TEST_F(PlayThrough, WholeCategoryFromPuzzleOneToTheCompletedPanelAndBack) {
     EXPECT_EQ(stock(), (Stock{start.reveals + 7, start.bombs + 6, start.coins}));
     // The rank goes up on the puzzle before each threshold.
     EXPECT_EQ(rankUps, (std::vector<int>{9, 19, 29, 39, 49, 59, 69, 79, 89, 99, 149, 199}));
-    EXPECT_EQ(game.options.currentRank, 12);
+    EXPECT_EQ(topBar(game)->rankValues().currentRank, 12);
 
     // Past the last puzzle: the completed panel, with its sound, events and flag.
     ASSERT_NE(findShown(g, "completedpanel"), nullptr);
@@ -170,7 +170,7 @@ TEST_F(PlayThrough, WholeCategoryFromPuzzleOneToTheCompletedPanelAndBack) {
     EXPECT_EQ(game.db->getScore("arcade"), 1);
     EXPECT_EQ(game.db->getCompletedScore("arcade"), total + 1);
     EXPECT_EQ(game.db->getBonusCompletedScore("arcade"), total + 1);
-    EXPECT_EQ(game.options.currentRank, 0);
+    EXPECT_EQ(topBar(game)->rankValues().currentRank, 0);
     EXPECT_EQ(topBar(game)->rankValues().currentObjectNo, 1);
     EXPECT_TRUE(again->categoryIsComplete);
     EXPECT_EQ(countEvent("game_categoryReset"), 1u);

@@ -17,11 +17,13 @@ namespace {
 
 using testing::snapshotBoxFiles;
 
-// Level ends at 15 and 30 paying one reveal and one bomb; shares pay 2.
+// Level ends at 15 and 30 paying one reveal and one bomb; ranks 1 and 2 start at 10 and 20;
+// shares pay 2.
 Options rulesOptions() {
     Options options;
     OptionsTables& o = options.startUpTables();
     o.levels["arcade"] = {15, 30};
+    o.rankLevels = {{1, 10}, {2, 20}};
     o.levelBonuses = {{1, 0, 0}, {0, 1, 0}};
     o.levelBonusStandard = {0, 0, 1};
     o.fbShareRankBonusCoinsAmount = 2;
@@ -188,7 +190,7 @@ TEST_F(SolveRulesTest, ARefusedSolveIsKeptWholeUntilTheDiskTakesIt) {
 }
 
 // What goes to the social network: nothing unless logged in; then the score at once and the
-// stories later, the rank story with the rank as it is when it goes out.
+// stories later, the rank story with the rank the stored position reaches.
 TEST_F(SolveRulesTest, PostsTheScoreAndTheStoriesOnlyWhenLoggedIn) {
     struct Later {
         double ms;
@@ -211,7 +213,6 @@ TEST_F(SolveRulesTest, PostsTheScoreAndTheStoriesOnlyWhenLoggedIn) {
         };
         SolvedPuzzle puzzle = puzzleAt(9);
         puzzle.willRankUp = true;
-        options.currentRank = 1;
         solvePuzzle(&db, options, puzzle, posts);
         if (!loggedIn) {
             EXPECT_TRUE(posted.empty());
@@ -222,13 +223,11 @@ TEST_F(SolveRulesTest, PostsTheScoreAndTheStoriesOnlyWhenLoggedIn) {
         ASSERT_EQ(pending.size(), 2u);
         EXPECT_EQ(pending[0].ms, 100);
         EXPECT_EQ(pending[1].ms, 1000);
-        // The top bar raises the rank right after the solve, before the story is due.
-        options.currentRank = 2;
         for (auto& p : pending) p.fn();
         EXPECT_EQ(posted[1],
                   "solve question=https://stories.example/apps/mirrowix/index.php?o=question&i=9");
         EXPECT_EQ(posted[2],
-                  "reach rank=https://stories.example/apps/mirrowix/index.php?o=rank&i=2");
+                  "reach rank=https://stories.example/apps/mirrowix/index.php?o=rank&i=1");
     }
 }
 

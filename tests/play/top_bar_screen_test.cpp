@@ -60,7 +60,7 @@ TEST_F(BarFixture, FreshProgressShowsRankZeroAtElevenPercent) {
 
 TEST_F(BarFixture, WinningAtNineShowsTheNewRankOnTheBar) {
     playFrom(9);
-    EXPECT_EQ(game.options.levelsNeeded, 1);
+    EXPECT_EQ(topBar(game)->rankValues().levelsNeeded, 1);
     EXPECT_NEAR(fill(), 1.0, 1e-9);
 
     game.db->updateScore("arcade", 10);
@@ -76,8 +76,8 @@ TEST_F(BarFixture, WinningAtNineShowsTheNewRankOnTheBar) {
     EXPECT_EQ(textOf(findShown(g, "rankbar.level")),
               makeUppercase(game.lang->get("bar_level") + "  1"));
     EXPECT_NEAR(fill(), 0.10, 1e-6);
-    EXPECT_EQ(game.options.currentRank, 1);
-    EXPECT_EQ(game.options.levelsNeeded, 10);
+    EXPECT_EQ(topBar(game)->rankValues().currentRank, 1);
+    EXPECT_EQ(topBar(game)->rankValues().levelsNeeded, 10);
     // Exactly one caption of each kind, the old ones gone.
     EXPECT_EQ(test::countNamed(game.stage().root(), "rankbar.rankname"), 1);
 }
@@ -273,7 +273,7 @@ TEST_F(BarFixture, AfterTheLastPuzzleTheBarShowsTheLastPuzzlesNumber) {
     g.wait(1600);
     EXPECT_EQ(textOf(findShown(g, "rankbar.objectno")), "199");
     EXPECT_EQ(textOf(findShown(g, "rankbar.rankname")), rankCaption(12));
-    EXPECT_EQ(game.options.currentRank, 12);
+    EXPECT_EQ(topBar(game)->rankValues().currentRank, 12);
 
     // Coming back to the finished category shows the same.
     game.lang->languages[game.language]["bar_status"] = "XQUESTIONSX/XQUESTIONSTOTALX";

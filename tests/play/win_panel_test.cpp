@@ -9,6 +9,7 @@
 #include "helpers/layout_checks.h"
 #include "helpers/play_fixture.h"
 #include "helpers/play_script.h"
+#include "play/rank_rules.h"
 #include "play/top_bar.h"
 #include "play/win_panel.h"
 #include "social/fb_helper.h"
@@ -49,7 +50,6 @@ class WinPanelTest : public PlayFixture {
     // where the category flow would have it, so the rank values match the position.
     WinPanel& solve(const std::string& word, int number) {
         db().updateScore("arcade", number);
-        getRankValues(game());
         show(word, number);
         type(word);
         headless().wait(40.0 * static_cast<double>(screen().wordArray.size()) + 800);
@@ -139,7 +139,7 @@ TEST_F(WinPanelTest, TenStepsBeforeALevelEnd) {
 TEST_F(WinPanelTest, Position29RanksUpWithOneStepLeft) {
     WinPanel& p = solve("apple", 29);
     EXPECT_TRUE(screen().willRankUp);
-    EXPECT_EQ(game().options.currentRank, 3);
+    EXPECT_EQ(currentRankValues(game()).currentRank, 3);
     EXPECT_TRUE(childNamed(p, "rankedup"));
     EXPECT_EQ(pairText(*childNamed(p, "rankname")), game().lang->get("bar_rank_3"));
     EXPECT_FALSE(p.wordTiles.lock());
@@ -404,7 +404,6 @@ TEST_P(WinPanelLayout, LevelEndPanelElementsStandClearOfEachOther) {
     ASSERT_TRUE(puzzle && puzzle->record);
     const std::string word = puzzle->record->word;
     db().updateScore("arcade", 15);
-    getRankValues(game());
     show(word, 15);
     type(word);
     headless().wait(40.0 * static_cast<double>(screen().wordArray.size()) + 800 + 3000);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "content/catalogue.h"
+#include "core/game.h"
 #include "core/options.h"
-#include "play/top_bar.h"
+#include "helpers/headless_game.h"
+#include "play/rank_rules.h"
+#include "storage/player_store.h"
 
 namespace kb {
 namespace {
@@ -86,6 +90,31 @@ TEST(RankValuesTest, TopRankWithNothingBeyondItNeverDividesByZero) {
     EXPECT_EQ(w.totalLevels, 200);
     EXPECT_EQ(w.currentLevel, 51);
     EXPECT_EQ(w.rankBarScale, 25);
+}
+
+// The values a screen reads are the stored score's at the moment it asks: nothing in between (a
+// bar that was not redrawn, another category shown before) can leave them behind.
+TEST(RankValuesTest, TheValuesFollowTheStoredScoreOfTheCategoryAskedFor) {
+    test::HeadlessGame hg;
+    Game& g = hg.game();
+    ASSERT_TRUE(g.db && g.catalogue);
+    const std::string category = g.catalogue->contentMaster.begin()->first;
+    const int puzzles = static_cast<int>(g.catalogue->contentMaster[category].size());
+    g.db->updateScore(category, 9);
+    RankValues v = rankValuesFor(g, category);
+    EXPECT_EQ(v.currentRank, 0);
+    EXPECT_EQ(v.levelsNeeded, 1);
+    EXPECT_EQ(v.totalObjectsNo, puzzles);
+    g.db->updateScore(category, 57);
+    v = rankValuesFor(g, category);
+    EXPECT_EQ(v.currentRank, 5);
+    EXPECT_EQ(v.levelsNeeded, 3);
+    g.options.currentCategory = category;
+    EXPECT_EQ(currentRankValues(g).currentRank, 5);
+    // A category the catalogue lacks has no puzzles and no stored progress.
+    g.options.currentCategory = "elsewhere";
+    EXPECT_EQ(currentRankValues(g).totalObjectsNo, 0);
+    EXPECT_EQ(currentRankValues(g).currentObjectNo, 1);
 }
 
 }  // namespace
