@@ -1,6 +1,5 @@
 #include "play/top_bar.h"
 
-
 #include "core/game.h"
 #include "core/seams.h"
 #include "play/rank_bar.h"
