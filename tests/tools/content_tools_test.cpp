@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -610,34 +611,31 @@ TEST(ContentToolsShipped, TheShippedCatalogueAndTextsPassTheReleaseCheck) {
     EXPECT_NE(text.find("Fallback pictures\n2/2 pictures at least 480 x 480\n"), std::string::npos);
     EXPECT_EQ(text.find("Too small"), std::string::npos);
 
-    // What the two pictures show. The catalogue still holds puzzles to fix; each count may only
-    // fall, and is lowered with every fix, until all are 0 and the check passes.
-    const std::map<std::string, int> stillToFix = {
-        {"Glyphs in both pictures", 59},
-        {"Picture 2 shows picture 1's subject in another pose", 4},
-        {"Subjects of pictures in two puzzles", 33},
-        {"Drawings of picture 1 found in picture 2 (score 0.45 or more)", 58},
-        {"Pairs that cannot be compared", 0},
-        {"Rival words", 0},
-        {"Pictures whose words name the answer in fewer than 4 languages", 76},
-        {"Glyphs without CLDR words", 3},
+    // What the two pictures show: two different drawings, no rival word, and every picture
+    // naming its answer or kept in the review file with its reason.
+    const std::vector<std::string> none = {
+        "Glyphs in both pictures",
+        "Picture 2 shows picture 1's subject in another pose",
+        "Subjects of pictures in two puzzles",
+        "Drawings of picture 1 found in picture 2 (score 0.45 or more)",
+        "Pairs that cannot be compared",
+        "Rival words",
+        "Pictures whose words name the answer in fewer than 4 languages",
+        "Glyphs without CLDR words",
     };
     std::map<std::string, int> found;
     for (const std::string& line : lines) {
         const std::size_t colon = line.rfind(": ");
         const std::string count = colon == std::string::npos ? "" : line.substr(colon + 2);
         if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos &&
-            stillToFix.count(line.substr(0, colon)))
+            std::find(none.begin(), none.end(), line.substr(0, colon)) != none.end())
             found[line.substr(0, colon)] = std::stoi(count);
     }
-    int left = 0;
-    for (const auto& [title, most] : stillToFix) {
+    for (const std::string& title : none) {
         ASSERT_TRUE(found.count(title)) << title;
-        EXPECT_LE(found[title], most) << title;
-        left += found[title];
+        EXPECT_EQ(found[title], 0) << title;
     }
-    // Exit status 1 while anything is left to fix, 0 once the check passes.
-    EXPECT_EQ(status, left > 0 ? 1 : 0);
+    EXPECT_EQ(status, 0);
 
     std::filesystem::remove(debugFilePath(g.game()));
     ContentTools(g.game()).checkForDoubles();
