@@ -44,6 +44,8 @@ target_link_options(kellaby PRIVATE
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   ${KELLABY_WEB_FIRST_ARGS}
+  # The page's own preload plugin (web/pre.js) decodes the first download's pictures.
+  --use-preload-plugins
   -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB

@@ -4,6 +4,28 @@
 
 Module['preRun'] = [].concat(Module['preRun'] || []);
 
+// The first download's PNG pictures (the main menu's) are decoded by the browser, off the page's
+// thread, while the code still streams in; the game takes their pixels from here instead of
+// decoding them itself before its first frame (decodePicture in the game). The file is put in
+// place either way, so a picture the browser cannot decode is decoded by the game as before.
+Module['noImageDecoding'] = true;
+Module['noAudioDecoding'] = true;
+Module['kellabyDecoded'] = {};
+Module['preloadPlugins'] = [].concat(Module['preloadPlugins'] || []);
+Module['preloadPlugins'].push({
+  'canHandle': function (name) {
+    return typeof createImageBitmap === 'function' && typeof Blob === 'function' &&
+           /^\/assets\/.*\.png$/.test(name);
+  },
+  'handle': function (bytes, name, onload) {
+    createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                      { premultiplyAlpha: 'none', colorSpaceConversion: 'none' })
+      .then(function (bitmap) { Module['kellabyDecoded'][name] = bitmap; },
+            function () {})
+      .then(function () { onload(bytes); });
+  }
+});
+
 // Build settings for this visit, set by a script of the page's own before it starts (the
 // browser test points the game at a loopback content host this way): each reaches the game as
 // the environment variable KELLABY_SETTING_<name>, which overrides the shipped value.

@@ -1,6 +1,9 @@
 #include "engine/resources.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <algorithm>
 
 #include <cmath>
@@ -52,7 +55,63 @@ bool surfaceIsOpaque(SDL_Surface* s) {
 // PNG, "<name>.bmp", made with the assets: SDL itself reads it in about a millisecond, where the
 // PNG takes ten and the picture codecs first. Everything else, and a twin that does not read,
 // goes through the codecs. Null (the reason in SDL_GetError) when nothing reads.
+#ifdef __EMSCRIPTEN__
+// The pixels of a picture of the page's first download, which the browser decoded while the
+// code was still on its way (web/pre.js); null when it has none for `full`. Each is handed over
+// once.
+SDL_Surface* decodedByPage(const std::filesystem::path& full) {
+    const std::string name = full.string();
+    const int w = EM_ASM_INT(
+        {
+            var b = Module["kellabyDecoded"] && Module["kellabyDecoded"][UTF8ToString($0)];
+            return b ? b.width : 0;
+        },
+        name.c_str());
+    const int h = EM_ASM_INT(
+        {
+            var b = Module["kellabyDecoded"] && Module["kellabyDecoded"][UTF8ToString($0)];
+            return b ? b.height : 0;
+        },
+        name.c_str());
+    if (w <= 0 || h <= 0 || w > kPictureMaxSide || h > kPictureMaxSide) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    if (s->pitch != w * 4) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    const int copied = EM_ASM_INT(
+        {
+            var name = UTF8ToString($0);
+            var b = Module["kellabyDecoded"][name];
+            delete Module["kellabyDecoded"][name];
+            try {
+                var c = document.createElement("canvas");
+                c.width = b.width;
+                c.height = b.height;
+                var ctx = c.getContext("2d", {willReadFrequently : true});
+                ctx.drawImage(b, 0, 0);
+                HEAPU8.set(ctx.getImageData(0, 0, b.width, b.height).data, $1);
+                return 1;
+            } catch (e) {
+                return 0;
+            } finally {
+                if (b.close) b.close();
+            }
+        },
+        name.c_str(), s->pixels);
+    if (!copied) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+#endif
+
 SDL_Surface* decodePicture(const std::filesystem::path& full) {
+#ifdef __EMSCRIPTEN__
+    if (SDL_Surface* s = decodedByPage(full)) return s;
+#endif
     if (full.extension() == ".png") {
         std::filesystem::path twin = full;
         twin.replace_extension(".bmp");
