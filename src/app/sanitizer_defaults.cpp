@@ -1,4 +1,4 @@
-// Linked into the sanitizer builds' programs only.
+// Linked into the programs of the sanitizer builds and the fuzzers only.
 //
 // The leak check of this toolchain's sanitizer runtime learns where each loaded library's
 // thread-local block lies by watching __tls_get_addr, and when a block happens to start 16 bytes
