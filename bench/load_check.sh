@@ -44,15 +44,18 @@ fi
 # The test part of `make test`, with `jobs` parallel tests; output to the log. Run through
 # `bash -c` (so taskset can pin it), hence declared here and called from there.
 # shellcheck disable=SC2317
+# Every part runs even after one failed, so a run shows each part's result; it fails when any did.
 test_part() {
-  local jobs="$1"
-  (cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300) || return 1
-  ./fuzz/run.sh short || return 1
+  local jobs="$1" failed=0
+  (cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300) || failed=1
+  ./fuzz/run.sh short || { echo "load-check: the short fuzz runs failed"; failed=1; }
   if [ -f build/web/index.html ]; then
-    node --experimental-websocket tests/web/browser_test.mjs build/web build/web-test || return 1
+    node --experimental-websocket tests/web/browser_test.mjs build/web build/web-test ||
+      { echo "load-check: the browser test failed"; failed=1; }
   else
     echo "load-check: no browser build (make web); the browser test is left out"
   fi
+  return "$failed"
 }
 
 failed=0
@@ -83,10 +86,14 @@ one_run() {
   fi
   end=$(date +%s)
   if [ -n "$stress_pid" ]; then kill "$stress_pid" 2>/dev/null || true; wait "$stress_pid" 2>/dev/null || true; fi
-  local tests
+  local tests fuzz browser
   tests="$(grep -E 'tests passed|tests failed' "$logfile" | tail -1 || true)"
-  echo "$label: $result in $((end - start)) s on $jobs core(s), stress-ng --cpu $stress; $tests"
-  [ "$result" = passed ] || grep -A30 'The following tests FAILED' "$logfile" | sed 's/^/    /' || true
+  fuzz="$(grep -c '^fuzz .*, ok$' "$logfile" || true) fuzzers ok"
+  browser="$(grep -E 'browser checks passed' "$logfile" | tail -1 | sed 's/;.*//' || true)"
+  echo "$label: $result in $((end - start)) s on $jobs core(s), stress-ng --cpu $stress," \
+       "load $(cut -d' ' -f1-3 /proc/loadavg); $tests; $fuzz; ${browser:-no browser test}"
+  [ "$result" = passed ] || grep -A30 -E 'The following tests FAILED|^fuzz .*FAILED$|^FAIL ' \
+    "$logfile" | sed 's/^/    /' || true
 }
 
 for i in $(seq 1 "$runs"); do
