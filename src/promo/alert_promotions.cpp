@@ -20,17 +20,17 @@ void saturatingIncrement(long long& n) {
 }
 
 std::optional<long long> frequencyOf(const promo::Json& record) {
-    return promo::wholeNumberField(record, "frequency", 1, promo::kFrequencyMax);
+    return wholeNumericField(record, "frequency", 1, promo::kFrequencyMax);
 }
 
 long long capOf(const promo::Json& record) {
-    return promo::wholeNumberField(record, "totaltimes", 0, promo::kTotalTimesMax)
+    return wholeNumericField(record, "totaltimes", 0, promo::kTotalTimesMax)
         .value_or(promo::kTotalTimesMax);
 }
 
 const promo::Json* recordFor(const promo::Json& doc, const std::string& id) {
-    const promo::Json* promotions = promo::objectField(doc, "promotions");
-    return promotions ? promo::objectField(*promotions, id) : nullptr;
+    const promo::Json* promotions = field(doc, "promotions", JsonKind::map);
+    return promotions ? field(*promotions, id, JsonKind::map) : nullptr;
 }
 
 }  // namespace
@@ -38,11 +38,11 @@ const promo::Json* recordFor(const promo::Json& doc, const std::string& id) {
 AlertTexts alertTextsFor(const Game& game, const promo::Json& record) {
     const std::string& lang = game.language;
     AlertTexts t;
-    t.title = promo::localisedText(record, "headline", lang).value_or("Check it out!");
-    t.message = promo::localisedText(record, "textcontent", lang)
-                    .value_or("Check out more cool apps by Quorvel!");
-    t.action = promo::localisedText(record, "button1", lang).value_or("OK");
-    t.dismiss = promo::localisedText(record, "button2", lang).value_or("Cancel");
+    t.title = localizedText(record, "headline", lang).value_or("Check it out!");
+    t.message =
+        localizedText(record, "textcontent", lang).value_or("Check out more cool apps by Quorvel!");
+    t.action = localizedText(record, "button1", lang).value_or("OK");
+    t.dismiss = localizedText(record, "button2", lang).value_or("Cancel");
     const std::string fallback =
         game.settings.get("defaultAlertLink", game.settings.get("redirectHost") + "/alertlink");
     t.link = promo::recordLink(record, game.device.isAndroid, lang).value_or(fallback);
@@ -82,7 +82,7 @@ bool AlertPromotions::onNewDocument(const promo::Json& doc) {
         takeRepeatState(doc, *id, *frequency, *record);
         track("frequencyexists");
     }
-    if (promo::textField(*record, "displayfor") == "free") return frequency.has_value();
+    if (textField(*record, "displayfor") == "free") return frequency.has_value();
     state_.shows = 0;
     state_.cap = capOf(*record);
     cappedShow(*record);

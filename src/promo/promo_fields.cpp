@@ -1,29 +1,11 @@
 #include "promo/promo_fields.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "core/game.h"
 #include "platform/system_services.h"
 
 namespace kb::promo {
 
 namespace {
-
-// Only plain decimals: "12", "-3", "2.5". strtod alone would also take " 12", "0x1p3", "inf".
-bool isDecimalText(const std::string& s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        size_t fraction = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++fraction;
-        if (fraction == 0) return false;
-    }
-    return digits > 0 && i == s.size();
-}
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -49,7 +31,7 @@ using Issues = std::vector<std::string>;
 // is there but of the wrong type).
 const Json* checkedMap(const Json& doc, const std::string& key, Issues& out) {
     if (!doc.contains(key)) return nullptr;
-    const Json* m = objectField(doc, key);
+    const Json* m = field(doc, key, JsonKind::map);
     if (!m) out.push_back(key + " is not an object (" + shown(doc[key]) + "): ignored");
     return m;
 }
@@ -73,7 +55,7 @@ void checkPairs(const Json* pairs, const std::string& key, const Json* targets,
 void checkWhole(const Json& rec, const std::string& where, const std::string& key, long long lo,
                 long long hi, const std::string& otherwise, Issues& out) {
     if (!rec.contains(key)) return;
-    if (!wholeNumberField(rec, key, lo, hi))
+    if (!wholeNumericField(rec, key, lo, hi))
         out.push_back(where + "." + key + " is not a whole number from " + std::to_string(lo) +
                       " to " + std::to_string(hi) + " (" + shown(rec[key]) + "): " + otherwise);
 }
@@ -116,61 +98,6 @@ void checkCommonRecord(const Json& rec, const std::string& where, bool allowRate
 
 }  // namespace
 
-std::optional<std::string> textField(const Json& obj, const std::string& key) {
-    if (!obj.is_object()) return std::nullopt;
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-const Json* objectField(const Json& obj, const std::string& key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_object()) return nullptr;
-    return &*it;
-}
-
-std::optional<double> numberField(const Json& obj, const std::string& key) {
-    if (!obj.is_object()) return std::nullopt;
-    auto it = obj.find(key);
-    if (it == obj.end()) return std::nullopt;
-    double v = 0;
-    if (it->is_number()) {
-        v = it->get<double>();
-    } else if (it->is_string()) {
-        const std::string s = it->get<std::string>();
-        if (!isDecimalText(s)) return std::nullopt;
-        v = std::strtod(s.c_str(), nullptr);
-    } else {
-        return std::nullopt;
-    }
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<long long> wholeNumberField(const Json& obj, const std::string& key, long long lo,
-                                          long long hi) {
-    auto v = numberField(obj, key);
-    if (!v || std::floor(*v) != *v) return std::nullopt;
-    if (*v < static_cast<double>(lo) || *v > static_cast<double>(hi)) return std::nullopt;
-    return static_cast<long long>(*v);
-}
-
-std::optional<std::string> localisedText(const Json& obj, const std::string& field,
-                                         const std::string& language) {
-    if (auto v = textField(obj, field + "_" + language)) return v;
-    return textField(obj, field + "_en");
-}
-
-std::optional<std::string> lookupEntry(const Json& pairs, const std::string& gameCode,
-                                       const std::string& language) {
-    for (const std::string& key : {gameCode + "_full_" + language, gameCode + "_full",
-                                   gameCode + "_" + language, gameCode}) {
-        if (auto v = textField(pairs, key)) return v;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> recordLink(const Json& record, bool android,
                                       const std::string& language) {
     if (android) {
@@ -180,7 +107,7 @@ std::optional<std::string> recordLink(const Json& record, bool android,
         }
         return std::nullopt;
     }
-    return localisedText(record, "link", language);
+    return localizedText(record, "link", language);
 }
 
 bool isOpenableServerLink(const Game& game, const std::string& link) {
@@ -251,7 +178,7 @@ std::vector<std::string> promotionsDocumentIssues(const Json& doc) {
                     !isWebAddress(v.get<std::string>()))
                     out.push_back(where + "." + key + " " + quoted(v.get<std::string>()) +
                                   " is not an http or https address: the download fails");
-            if (!localisedText(rec, "image", "en"))
+            if (!localizedText(rec, "image", "en"))
                 out.push_back(where +
                               " has no image_en: languages without their own image "
                               "show nothing");
@@ -263,7 +190,7 @@ std::vector<std::string> promotionsDocumentIssues(const Json& doc) {
                                   "): ignored");
             for (const char* key : {"w", "h"})
                 if (rec.contains(key)) {
-                    auto v = numberField(rec, key);
+                    auto v = numericField(rec, key);
                     if (!v || *v <= 0 || *v > 10000)
                         out.push_back(where + "." + key + " is not a size from 0 to 10000 (" +
                                       shown(rec[key]) + "): the default size is used");
@@ -299,8 +226,8 @@ std::vector<std::string> alertPromotionsDocumentIssues(const Json& doc) {
 
 std::optional<std::string> promoPairsEntry(const Json& doc, const std::string& gameCode,
                                            const std::string& language) {
-    const Json* pairs = objectField(doc, "promopairs");
-    return pairs ? lookupEntry(*pairs, gameCode, language) : std::nullopt;
+    const Json* pairs = field(doc, "promopairs", JsonKind::map);
+    return pairs ? lookupText(*pairs, gameCode, language) : std::nullopt;
 }
 
 }  // namespace kb::promo

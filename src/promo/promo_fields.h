@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading the fields of the maker's promotion documents. Everything a server sends is checked
-// for its type where it is used: a field of the wrong type counts as absent, so one bad field
+// Reading the fields of the maker's promotion documents, with the field readers every remote
+// document shares (promo/remote_json.h). Everything a server sends is checked for its type
+// where it is used: a field of the wrong type counts as absent, so one bad field
 // never stops the rest of a document from working. The same checks list what a document would
 // lose, for the content tool that checks a document before it is published.
 
@@ -11,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "promo/remote_json.h"
+
 namespace kb {
 
 struct Game;
@@ -19,25 +22,6 @@ namespace promo {
 
 using Json = nlohmann::json;
 
-// obj[key] when obj is an object holding a JSON text there; otherwise nothing.
-std::optional<std::string> textField(const Json& obj, const std::string& key);
-// obj[key] when obj is an object holding an object there; otherwise nullptr.
-const Json* objectField(const Json& obj, const std::string& key);
-// A finite number, given as a JSON number or as a text holding only a decimal number
-// ("12", "-3.5"); anything else (true, "12px", "", an object) is nothing.
-std::optional<double> numberField(const Json& obj, const std::string& key);
-// numberField when it is a whole number from `lo` to `hi`; anything else is nothing.
-std::optional<long long> wholeNumberField(const Json& obj, const std::string& key, long long lo,
-                                          long long hi);
-
-// A text field F read as F_<language>, else F_en.
-std::optional<std::string> localisedText(const Json& obj, const std::string& field,
-                                         const std::string& language);
-
-// The value of the first present text key of <code>_full_<language>, <code>_full,
-// <code>_<language>, <code> in the map `pairs` (an object; anything else has no entries).
-std::optional<std::string> lookupEntry(const Json& pairs, const std::string& gameCode,
-                                       const std::string& language);
 // The entry the document's "promopairs" names for this game and language (nothing without a
 // usable "promopairs" object).
 std::optional<std::string> promoPairsEntry(const Json& doc, const std::string& gameCode,

@@ -18,7 +18,7 @@ constexpr double kRewardDelayMs = 2000;
 constexpr double kMaxSize = 10000;
 
 std::optional<double> sizeField(const promo::Json& record, const std::string& key) {
-    auto v = promo::numberField(record, key);
+    auto v = numericField(record, key);
     if (!v || *v <= 0 || *v > kMaxSize) return std::nullopt;
     return v;
 }
@@ -127,12 +127,12 @@ std::optional<PromoShow> promoShowFor(Game& game, const promo::Json& record, con
     s.imageFile = image;
     s.link = *link;
     s.id = id.empty() ? "general" : id;
-    s.style = promo::textField(record, "style").value_or("top");
+    s.style = textField(record, "style").value_or("top");
     s.w = sizeField(record, "w").value_or(game.device.sw);
     s.h = sizeField(record, "h").value_or(300);
     s.lockSeconds = static_cast<int>(
-        promo::wholeNumberField(record, "locktime_paid", 0, promo::kLockSecondsMax).value_or(0));
-    if (auto coins = promo::wholeNumberField(record, "coins", 1, promo::kRewardMax))
+        wholeNumericField(record, "locktime_paid", 0, promo::kLockSecondsMax).value_or(0));
+    if (auto coins = wholeNumericField(record, "coins", 1, promo::kRewardMax))
         s.reward = static_cast<int>(*coins);
     return s;
 }

@@ -52,24 +52,24 @@ std::string Promotions::gameCode() const {
 }
 
 const promo::Json* Promotions::recordFor(const promo::Json& doc, const std::string& id) const {
-    const promo::Json* promotions = promo::objectField(doc, "promotions");
-    return promotions ? promo::objectField(*promotions, id) : nullptr;
+    const promo::Json* promotions = field(doc, "promotions", JsonKind::map);
+    return promotions ? field(*promotions, id, JsonKind::map) : nullptr;
 }
 
 std::optional<long long> Promotions::frequencyOf(const promo::Json& record) const {
-    return promo::wholeNumberField(record, "frequency", 1, promo::kFrequencyMax);
+    return wholeNumericField(record, "frequency", 1, promo::kFrequencyMax);
 }
 
 long long Promotions::campaignFrequency(const promo::Json& doc, const std::string& campaign) const {
-    const promo::Json* f = promo::objectField(doc, "campaignfrequency");
+    const promo::Json* f = field(doc, "campaignfrequency", JsonKind::map);
     if (!f) return promo::kCampaignFrequencyDefault;
-    return promo::wholeNumberField(*f, campaign, 1, promo::kFrequencyMax)
+    return wholeNumericField(*f, campaign, 1, promo::kFrequencyMax)
         .value_or(promo::kCampaignFrequencyDefault);
 }
 
 std::optional<std::vector<std::string>> Promotions::campaignList(
     const promo::Json& doc, const std::string& campaign) const {
-    const promo::Json* campaigns = promo::objectField(doc, "campaigns");
+    const promo::Json* campaigns = field(doc, "campaigns", JsonKind::map);
     if (!campaigns) return std::nullopt;
     auto it = campaigns->find(campaign);
     if (it == campaigns->end() || !it->is_array()) return std::nullopt;
@@ -82,9 +82,8 @@ std::optional<std::vector<std::string>> Promotions::campaignList(
 
 bool Promotions::onNewDocument(const promo::Json& doc) {
     const std::string code = gameCode(), language = game_.language;
-    const promo::Json* campaignPairs = promo::objectField(doc, "campaignpairs");
-    auto campaign =
-        campaignPairs ? promo::lookupEntry(*campaignPairs, code, language) : std::nullopt;
+    const promo::Json* campaignPairs = field(doc, "campaignpairs", JsonKind::map);
+    auto campaign = campaignPairs ? lookupText(*campaignPairs, code, language) : std::nullopt;
     if (campaign) {
         state_ = {};
         state_.array = doc;
@@ -124,7 +123,7 @@ bool Promotions::onNewDocument(const promo::Json& doc) {
         track("frequencyexists", "promoalertdebug");
     }
     // Only a promotion that repeats is kept for later checks.
-    if (promo::textField(*record, "displayfor") == "free") return frequency.has_value();
+    if (textField(*record, "displayfor") == "free") return frequency.has_value();
     // The show after a fetch does not advance the counter.
     downloadAndShow(*record, nullptr);
     return frequency.has_value();
@@ -165,16 +164,15 @@ void Promotions::repeatCheck() {
     state_.frequency = frequency;
     state_.currentRound = 1;
     state_.current = current;
-    const promo::Json* campaignPairs = promo::objectField(*cached, "campaignpairs");
-    state_.campaign =
-        campaignPairs ? promo::lookupEntry(*campaignPairs, code, language) : std::nullopt;
+    const promo::Json* campaignPairs = field(*cached, "campaignpairs", JsonKind::map);
+    state_.campaign = campaignPairs ? lookupText(*campaignPairs, code, language) : std::nullopt;
     if (state_.campaign) {
         state_.frequency = campaignFrequency(*cached, *state_.campaign);
         state_.theCampaign = campaignList(*cached, *state_.campaign);
         if (state_.theCampaign) campaignStep();
     } else {
         const promo::Json* shownRecord = recordFor(*state_.array, *current);
-        show(*shownRecord, promo::textField(*shownRecord, "current").value_or("general"));
+        show(*shownRecord, textField(*shownRecord, "current").value_or("general"));
     }
     saturatingIncrement(state_.currentRound);
 }
@@ -215,7 +213,7 @@ std::pair<double, double> drawnSize(Game& game, const promo::Json& record) {
 }  // namespace
 
 void Promotions::downloadAndShow(const promo::Json& record, std::function<void()> shown) {
-    auto url = promo::localisedText(record, "image", game_.language);
+    auto url = localizedText(record, "image", game_.language);
     if (!url || url->empty()) {
         game_.print("promo: no picture to download (none named)");
         track("imagedownload_failed");
@@ -236,7 +234,7 @@ void Promotions::downloadAndShow(const promo::Json& record, std::function<void()
                 p->track("imagedownload_failed");
                 return;
             }
-            p->showNow(kept, promo::textField(kept, "current").value_or("general"));
+            p->showNow(kept, textField(kept, "current").value_or("general"));
             if (shown) shown();
         });
     // Answers that arrived after their request finished need no holder any more.

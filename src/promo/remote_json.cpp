@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "platform/bounded_json.h"
+#include "platform/system_services.h"
 
 namespace kb {
 
@@ -30,6 +32,21 @@ std::string kindOf(const nlohmann::json& v) {
 
 std::string joinPath(const std::string& path, const std::string& key) {
     return path.empty() ? key : path + "." + key;
+}
+
+// Only plain decimals: "12", "-3", "2.5". strtod alone would also take " 12", "0x1p3", "inf".
+bool isDecimalText(const std::string& s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        std::size_t fraction = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++fraction;
+        if (fraction == 0) return false;
+    }
+    return digits > 0 && i == s.size();
 }
 
 }  // namespace
@@ -175,17 +192,41 @@ const nlohmann::json* lookupEntry(const nlohmann::json& map, const std::string& 
     return nullptr;
 }
 
+std::optional<double> numericField(const nlohmann::json& owner, const std::string& key) {
+    if (!owner.is_object()) return std::nullopt;
+    auto it = owner.find(key);
+    if (it == owner.end()) return std::nullopt;
+    double v = 0;
+    if (it->is_number()) {
+        v = it->get<double>();
+    } else if (it->is_string()) {
+        const std::string s = it->get<std::string>();
+        if (!isDecimalText(s)) return std::nullopt;
+        v = std::strtod(s.c_str(), nullptr);
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> wholeNumericField(const nlohmann::json& owner, const std::string& key,
+                                           long long low, long long high) {
+    const auto v = numericField(owner, key);
+    if (!v || std::floor(*v) != *v) return std::nullopt;
+    if (*v < static_cast<double>(low) || *v > static_cast<double>(high)) return std::nullopt;
+    return static_cast<long long>(*v);
+}
+
+std::optional<std::string> lookupText(const nlohmann::json& map, const std::string& gameCode,
+                                      const std::string& language) {
+    const nlohmann::json* v = lookupEntry(map, gameCode, language, JsonKind::text);
+    if (!v) return std::nullopt;
+    return v->get<std::string>();
+}
+
 bool isOpenableServerLink(std::string_view url) {
-    auto startsWith = [&](std::string_view scheme) {
-        if (url.size() <= scheme.size()) return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    // A space or control character has no place in an address and may hide another one.
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-    return startsWith("https://") || startsWith("http://");
+    return isWebLink(std::string(url));
 }
 
 }  // namespace kb

@@ -71,6 +71,14 @@ std::optional<std::vector<std::string>> textListField(const nlohmann::json& owne
 std::optional<int> wholeNumberIn(const nlohmann::json& value, int low, int high,
                                  FieldReport* report = nullptr, const std::string& path = "");
 
+// A finite number given as a JSON number or as a text holding only a plain decimal number
+// ("12", "-3.5"; not " 12", "0x10", "inf"): the form the promotion documents write numbers
+// in. Nothing when `owner` is no object or the field is absent or holds anything else.
+std::optional<double> numericField(const nlohmann::json& owner, const std::string& key);
+// numericField when it is a whole number from `low` to `high`; anything else is nothing.
+std::optional<long long> wholeNumericField(const nlohmann::json& owner, const std::string& key,
+                                           long long low, long long high);
+
 // A colour from a list of at least three numbers (red, green, blue), each clamped to 0–255;
 // anything else is nothing, reported. Extra entries are ignored (reported).
 std::optional<Color> colorFrom(const nlohmann::json& value, FieldReport* report = nullptr,
@@ -93,7 +101,12 @@ std::vector<std::string> prefixedLookupKeys(const std::string& prefix, const std
 const nlohmann::json* lookupEntry(const nlohmann::json& map, const std::string& gameCode,
                                   const std::string& language, JsonKind kind = JsonKind::text);
 
-// Whether `url` may be opened from server data: an absolute http or https address.
+// The text of lookupEntry's first present text key; nothing when none is.
+std::optional<std::string> lookupText(const nlohmann::json& map, const std::string& gameCode,
+                                      const std::string& language);
+
+// Whether `url` may be opened from server data: an absolute http or https address with a host
+// (the link check of the platform's opener, platform/system_services.h).
 bool isOpenableServerLink(std::string_view url);
 
 }  // namespace kb
