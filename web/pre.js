@@ -4,6 +4,26 @@
 
 Module['preRun'] = [].concat(Module['preRun'] || []);
 
+// The renderer's shaders are its own, fixed ones: the page does not stop at each to wait for the
+// GPU to finish compiling it (each such wait held the start for the whole compile), so they
+// compile while the game builds its first screen. A shader that did not compile still fails
+// its program's link, whose status is read as before.
+(function () {
+  var canvas = Module['canvas'];
+  if (!canvas || typeof canvas.getContext !== 'function') return;
+  var getContext = canvas.getContext;
+  canvas.getContext = function (type, attributes) {
+    var context = getContext.call(canvas, type, attributes);
+    if (context && /^webgl2?$/.test(type) && !context['kellabyShaderStatus']) {
+      var status = context['kellabyShaderStatus'] = context.getShaderParameter;
+      context.getShaderParameter = function (shader, name) {
+        return name === context.COMPILE_STATUS ? true : status.call(context, shader, name);
+      };
+    }
+    return context;
+  };
+})();
+
 // The first download's PNG pictures (the main menu's) are decoded by the browser, off the page's
 // thread, while the code still streams in; the game takes their pixels from here instead of
 // decoding them itself before its first frame (decodePicture in the game). The file is put in
