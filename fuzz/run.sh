@@ -60,16 +60,18 @@ for i in "${!names[@]}"; do
   name=${names[$i]}
   log=$logs/$name.log
   if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
+  # A fuzzer that broke before its first report has no coverage line: under pipefail the grep
+  # would end this script before it names the failure.
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
   kept=$bin/corpus/$name
   [ "$mode" = short ] && kept=$bin/corpus-short/$name
   files=$(find "$kept" -type f | wc -l)
   echo "fuzz $name: ${runs:-?} executions in ${secs:-?} s, coverage ${cov:-?}," \
        "$files new inputs kept, $status"
   if [ "$status" = FAILED ]; then
-    grep -E 'ERROR|runtime error|fuzz check failed|SUMMARY|Test unit written' "$log" | head -20
+    grep -E 'ERROR|runtime error|fuzz check failed|SUMMARY|Test unit written' "$log" | head -20 || true
   fi
 done
 exit $failed
