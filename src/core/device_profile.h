@@ -16,6 +16,9 @@ struct DeviceInfo {
     bool isSimulator = false;            // the desktop simulator
     std::string locale = "en";           // preferred interface language
     std::string environment = "device";  // "simulator" in the desktop simulator
+    // The system asks for less motion (the browser's prefers-reduced-motion): the reduced
+    // motion setting's default until the player sets it.
+    bool prefersReducedMotion = false;
 };
 
 // The device presets of the command line: iphone5 (default), iphone4, ipad, android, mac.

@@ -62,6 +62,13 @@ class Node : public std::enable_shared_from_this<Node> {
     // (the game's alert panel, which must keep every touch and key while it is open). Set it
     // before the node is inserted.
     bool staysOnTop = false;
+    // A control the keyboard reaches: Tab and the arrows move the focus ring to it, Enter and
+    // Space press it through its own touch path (began, then ended, at its centre).
+    bool isFocusable = false;
+    // Where the focus goes first when the control appears (an alert's safe button).
+    bool isSafeChoice = false;
+    // What assistive technology reads for the control; empty: the control's first text.
+    std::string focusLabel;
     // Multiplies image and text colours; the fill colour of shapes.
     Color tint;
     // Shapes only.

@@ -265,6 +265,8 @@ bool Runtime::pumpEvents() {
             }
             case SDL_KEYDOWN: {
                 std::string k = keyName(e.key.keysym.sym);
+                // Shift-Tab moves the keyboard's focus back: a name of its own.
+                if (k == "tab" && (e.key.keysym.mod & KMOD_SHIFT)) k = "shift+tab";
                 if (k == "f11") {
                     toggleFullscreen();
                     break;
@@ -479,6 +481,19 @@ std::optional<std::string> Runtime::screenshotPng() {
 bool Runtime::screenshot(const std::string& path) {
     const auto png = screenshotPng();
     return png && writeWholeFile(path, *png);
+}
+
+void Runtime::announce(const std::string& text) {
+    if (text.empty()) return;
+    announcements_.push_back(text);
+    if (announcements_.size() > 32) announcements_.erase(announcements_.begin());
+#ifdef __EMSCRIPTEN__
+    EM_ASM(
+        {
+            if (Module["kellabyAnnounce"]) Module["kellabyAnnounce"](UTF8ToString($0));
+        },
+        text.c_str());
+#endif
 }
 
 bool Runtime::hasInputFocus() const {

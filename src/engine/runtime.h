@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/draw_state.h"
@@ -89,6 +90,12 @@ class Runtime {
     void setTextInputArea(std::optional<Rect> area);
     const std::optional<Rect>& textInputArea() const { return textInputArea_; }
 
+    // Tells assistive technology what the player should hear: the focused control's label, the
+    // feedback word, an alert's text. In the browser the page's live region shows it; elsewhere
+    // the last few are only kept (for tests).
+    void announce(const std::string& text);
+    const std::vector<std::string>& announcements() const { return announcements_; }
+
     // Application events: "applicationSuspend", "applicationResume", "applicationExit".
     std::function<void(const std::string&)> onSystemEvent;
 
@@ -128,6 +135,7 @@ class Runtime {
     RecordingAudio* recording_ = nullptr;
     bool mouseDown_ = false;
     bool textRepeats_ = false;  // the last key press that types text was a held key's repeat
+    std::vector<std::string> announcements_;
     std::optional<Rect> textInputArea_;
     // The capture of the last presented frame, a scratch one to compare it with, and the
     // output size it was drawn at.

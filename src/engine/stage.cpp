@@ -55,7 +55,10 @@ std::vector<Node*> Stage::hitTest(double x, double y) {
 }
 
 void Stage::touch(TouchPhase phase, int id, double x, double y) {
-    if (phase == TouchPhase::Began) touches_[id] = ActiveTouch{{}, x, y, false, {}};
+    if (phase == TouchPhase::Began) {
+        touches_[id] = ActiveTouch{{}, x, y, false, {}};
+        ++touchesBegun_;
+    }
     auto it = touches_.find(id);
     if (it == touches_.end()) return;  // a move or end without a beginning
     TouchEvent e;
@@ -124,6 +127,11 @@ Node* Stage::focusOf(int id) const {
     if (it == touches_.end()) return nullptr;
     auto n = it->second.focus.lock();
     return n ? n.get() : nullptr;
+}
+
+KeyFocus& Stage::keyFocus() {
+    if (!keyFocus_) keyFocus_ = std::make_unique<KeyFocus>(*this);
+    return *keyFocus_;
 }
 
 KeyListenerId Stage::addKeyListener(NodeRef owner, KeyListener fn) {

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/key_focus.h"
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "engine/scheduler.h"
@@ -57,6 +59,8 @@ class Stage {
     // pressed look.
     void setFocus(Node* node, int id);
     Node* focusOf(int id) const;
+    // How many touches have begun so far (the keyboard's focus ring hides after a real one).
+    uint64_t touchesBegun() const { return touchesBegun_; }
     // The objects with touch listeners under a canvas point, topmost first.
     std::vector<Node*> hitTest(double x, double y);
 
@@ -73,6 +77,9 @@ class Stage {
     KeyListenerId addKeyListener(NodeRef owner, KeyListener fn);
     void removeKeyListener(KeyListenerId id);
     bool key(const KeyEvent& e);
+
+    // The keyboard's focus over the controls on this stage (made on first use).
+    KeyFocus& keyFocus();
 
   private:
     void collectHits(Node& n, double x, double y, std::vector<Node*>& out);
@@ -101,6 +108,8 @@ class Stage {
     std::map<int, ActiveTouch> touches_;
     std::map<KeyListenerId, KeyEntry> keys_;
     KeyListenerId nextKeyId_ = 1;
+    uint64_t touchesBegun_ = 0;
+    std::unique_ptr<KeyFocus> keyFocus_;
 };
 
 }  // namespace kb

@@ -360,6 +360,15 @@ int runApp(int argc, char** argv, bool releaseBuild) {
         return 1;
     }
     device->locale = cl->locale ? *cl->locale : headless ? "en" : desktopLocale();
+#ifdef __EMSCRIPTEN__
+    device->prefersReducedMotion =
+        EM_ASM_INT({
+            return window.matchMedia &&
+                           window.matchMedia("(prefers-reduced-motion: reduce)").matches
+                       ? 1
+                       : 0;
+        }) != 0;
+#endif
 
     auto game = createGame(*rt);
     game->options.startUpTables().releaseBuild = releaseBuild;

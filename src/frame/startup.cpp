@@ -69,6 +69,8 @@ std::unique_ptr<Game> createGame(Runtime& rt) {
         return createMainMenu(g, keepMode);
     };
     game->screens.playNextPuzzle = [](Game& g) { goToNextPuzzle(g); };
+    // The focused control's label goes to assistive technology as the focus moves.
+    game->stage().keyFocus().onFocusLabel = [&rt](const std::string& label) { rt.announce(label); };
     return game;
 }
 

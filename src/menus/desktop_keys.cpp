@@ -1,9 +1,11 @@
 #include "menus/desktop_keys.h"
 
 #include <memory>
+#include <optional>
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "engine/key_focus.h"
 #include "menus/language_choice.h"
 #include "play/answer_row.h"
 #include "play/keyboard.h"
@@ -89,9 +91,26 @@ bool takeBackOne(Game& game) {
     return false;
 }
 
+std::optional<FocusMove> focusMoveOf(const std::string& k) {
+    if (k == "tab") return FocusMove::next;
+    if (k == "shift+tab") return FocusMove::previous;
+    if (k == "left") return FocusMove::left;
+    if (k == "right") return FocusMove::right;
+    if (k == "up") return FocusMove::up;
+    if (k == "down") return FocusMove::down;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool routeDesktopKey(Game& game, const KeyEvent& e) {
+    // The focus ring comes first, over modals too: Tab, Shift-Tab and the arrows move it
+    // (held, they keep moving), and while it shows Enter and Space press the control it is
+    // on, through that control's own touch path, once per press.
+    KeyFocus& focus = game.stage().keyFocus();
+    if (const auto m = focusMoveOf(e.key)) return focus.move(*m);
+    if ((e.key == "return" || e.key == "space") && focus.ringShown() && focus.focused())
+        return e.repeat || focus.press();
     // The open modal (a promotion, the rating prompt, an alert) has Escape and Return first.
     if (routeModalKey(game, e)) return true;
     // An open alert is modal: it takes every key.

@@ -213,6 +213,7 @@ NodePtr HintsMenu::buildButton(const std::string& action) {
     }
     std::weak_ptr<BonusActions> actionsRef = actions_;
     Game* g = &game;
+    b->isFocusable = true;
     b->setTouchListener([g, actionsRef](const TouchEvent& e) {
         auto* self = static_cast<BonusButton*>(e.target);
         if (!self) return true;

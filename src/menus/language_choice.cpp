@@ -68,6 +68,8 @@ void LanguageButton::showCurrentFlag() {
     const double restY = flag->y;
     NodeRef self = weak_from_this();
     NodeRef fref = flag;
+    flag->isFocusable = true;
+    flag->focusLabel = game_.language;
     flag->setTouchListener([self, fref, restY](const TouchEvent& e) {
         auto f = fref.lock();
         if (!f) return true;
@@ -132,6 +134,8 @@ void LanguageButton::openChooser() {
             flag->tint = Color::rgb(200, 200, 200);
         }
         NodeRef cref = cell;
+        flag->isFocusable = true;
+        flag->focusLabel = code;
         flag->setTouchListener([self, cref, code](const TouchEvent& e) {
             auto c = cref.lock();
             if (!c) return true;

@@ -158,6 +158,9 @@ void SettingsMenu::buildSoundSwitch() {
         img->y = 100;
         img->name = "settingsmenu.sound.switch";
         NodeRef iref = img;
+        img->isFocusable = true;
+        img->focusLabel = game.lang->get("settings_hl_sound") + " " +
+                          game.lang->get(on ? "settings_on_sound" : "settings_off_sound");
         img->setTouchListener([self, iref](const TouchEvent& e) {
             auto i = iref.lock();
             if (!i) return true;
@@ -216,6 +219,9 @@ void SettingsMenu::buildMotionSwitch() {
     hit->alpha = 0;
     hit->isHitTestable = true;
     NodeRef self = weak_from_this();
+    hit->isFocusable = true;
+    hit->focusLabel = game.lang->get("settings_hl_motion") + " " +
+                      game.lang->get(on ? "settings_on_sound" : "settings_off_sound");
     hit->setTouchListener([self](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended)
             if (auto m = std::static_pointer_cast<SettingsMenu>(self.lock())) m->toggleMotion();

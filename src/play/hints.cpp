@@ -90,6 +90,7 @@ void revealOneLetter(Game& game, QuestionScreen& screen, Keyboard& board) {
 void attachPress(const NodePtr& node, double homeY, std::function<bool()> enabled,
                  std::function<void()> onRelease) {
     NodeRef ref = node;
+    node->isFocusable = true;
     node->setTouchListener([ref, homeY, enabled, onRelease](const TouchEvent& e) {
         auto n = ref.lock();
         if (!n) return false;

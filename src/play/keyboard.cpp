@@ -67,6 +67,7 @@ void attachKeyTouch(const std::shared_ptr<LetterKey>& key, QuestionScreen& scree
     std::weak_ptr<LetterKey> keyRef = key;
     std::weak_ptr<QuestionScreen> screenRef =
         std::static_pointer_cast<QuestionScreen>(screen.shared_from_this());
+    key->isFocusable = true;
     key->setTouchListener([keyRef, screenRef](const TouchEvent& e) {
         auto k = keyRef.lock();
         auto s = screenRef.lock();

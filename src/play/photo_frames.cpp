@@ -194,6 +194,7 @@ void createPhotoFrames(Game& game, QuestionScreen& screen) {
 
         std::weak_ptr<PhotoFrame> frameRef = frame;
         Game* g = &game;
+        frame->isFocusable = true;
         frame->setTouchListener(
             [g, screenRef, frameRef, plateRef, plateTween](const TouchEvent& e) {
                 auto s = screenRef.lock();

@@ -100,6 +100,7 @@ void QuestionScreen::inputLetter(const std::string& value, const NodePtr& source
     if (position) {
         tile->lock();
     } else {
+        tile->isFocusable = true;
         tile->setTouchListener([screenRef, tileRef](const TouchEvent& e) {
             auto s = screenRef.lock();
             auto t = tileRef.lock();
@@ -214,6 +215,7 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     NodePtr pair = newGroup(group.get());
     pair->xScale = pair->yScale = 0.5;
     const std::string text = game.lang ? game.lang->get(textKey) : textKey;
+    game.rt.announce(text);
     auto shadow = newText(game.res(), pair.get(), text, 0, 2, game.options.tables().headlineFont,
                           80, 0, TextAlign::Center);
     shadow->tint = Color::rgb(0, 0, 0);

@@ -105,6 +105,7 @@ void RankBar::build(const RankValues& v) {
     area->isHitTestable = true;
     area->name = "rankbar.meterarea";
     NodeRef self = weak_from_this();
+    area->isFocusable = true;
     area->setTouchListener([self](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended)
             if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->toggleStatusBox();
@@ -261,6 +262,7 @@ void RankBar::showStatusBox() {
     box->isHitTestable = true;
     statusBox_ = box;
     NodeRef self = weak_from_this();
+    box->isFocusable = true;
     box->setTouchListener([self](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended)
             if (auto bar = std::static_pointer_cast<RankBar>(self.lock())) bar->hideStatusBox(200);

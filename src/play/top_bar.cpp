@@ -36,6 +36,8 @@ NodeRef TopBar::makeButton(const std::string& which, const std::string& image, d
     buttons_[which] = {b, std::move(onRelease)};
     NodeRef imgRef = img;
     NodeRef self = weak_from_this();
+    img->isFocusable = true;
+    img->focusLabel = which;
     img->setTouchListener([self, imgRef, which, tintWhilePressed](const TouchEvent& e) {
         auto pic = imgRef.lock();
         if (!pic) return true;

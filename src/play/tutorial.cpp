@@ -107,6 +107,7 @@ std::shared_ptr<Tutorial> createTutorial(Game& game) {
     tut->plate = plate;
     std::weak_ptr<Tutorial> ref = tut;
     Game* g = &game;
+    plate->isFocusable = true;
     plate->setTouchListener([g, ref](const TouchEvent& e) {
         auto t = ref.lock();
         if (!t) return false;

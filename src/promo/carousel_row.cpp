@@ -241,6 +241,7 @@ std::shared_ptr<CarouselRow> createCarouselRow(Game& game, const CarouselApp& ap
         for (const auto& c : label->children()) scaleToBox(c.get(), 40);
     }
 
+    row->isFocusable = true;
     row->setTouchListener([&game, list](const TouchEvent& e) { return rowTouch(game, list, e); });
     return row;
 }

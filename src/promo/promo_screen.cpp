@@ -43,6 +43,9 @@ NodePtr addCloseButton(Game& game, Node& layer, double x, double y, NodeRef laye
     button->x = x, button->y = y;
     Game* g = &game;
     NodeRef buttonRef = button;
+    button->isFocusable = true;
+    button->isSafeChoice = true;
+    button->focusLabel = "close";
     button->setTouchListener([g, buttonRef, layerRef](const TouchEvent& e) {
         auto b = buttonRef.lock();
         if (!b) return true;
@@ -186,6 +189,7 @@ NodeRef showPromotion(Game& game, const PromoShow& show) {
     image->x = ix - ox, image->y = iy - oy;
     Game* g = &game;
     auto closed = std::make_shared<bool>(false);
+    image->isFocusable = true;
     image->setTouchListener([g, show, layerRef, closed](const TouchEvent& e) {
         if (e.phase != TouchPhase::Ended || *closed) return true;
         *closed = true;

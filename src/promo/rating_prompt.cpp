@@ -203,6 +203,8 @@ void RatingPrompt::showPrompt(long long counter) {
         };
         auto button = createButton(game_, b);
         button->name = "rateprompt." + which;
+        // The keyboard's focus starts on "not now", which changes nothing.
+        button->isSafeChoice = which == "no";
         button->x = 0, button->y = y;
         panel->insert(button);
     };

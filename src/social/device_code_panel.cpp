@@ -54,11 +54,11 @@ void build(Game& game, DeviceCodePanel& panel) {
     scaleToUniformBox(address.get(), kWidth);
     const std::string url = panel.prompt.address;
     Game* g = &game;
-    if (isWebAddress(url))
-        address->setTouchListener([g, url](const TouchEvent& e) {
-            if (e.phase == TouchPhase::Ended && g->services.urls) g->services.urls->openURL(url);
-            return true;
-        });
+    if (isWebAddress(url)) address->isFocusable = true;
+    address->setTouchListener([g, url](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended && g->services.urls) g->services.urls->openURL(url);
+        return true;
+    });
 
     NodePtr code = boxedText(game, panel.prompt.code, appFont, 34, Color::rgb(0, 0, 0),
                              Color::rgb(255, 255, 255), 8, 3, 18);

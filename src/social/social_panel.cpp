@@ -30,6 +30,7 @@ NodePtr addPanelButton(Game& game, Node& parent, const std::string& name, const 
     scaleToUniformBox(caption.get(), 60);
     auto state = std::make_shared<TouchPopState>();
     Game* g = &game;
+    button->isFocusable = true;
     button->setTouchListener([g, state, onPress](const TouchEvent& e) {
         return touchPop(e, *state, 1, [g, onPress] {
             playButtonSound(*g);

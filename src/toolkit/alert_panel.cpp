@@ -50,6 +50,9 @@ void addButton(Game& game, AlertPanel& panel, int index, const std::string& capt
     NodeRef plateRef = plate;
     std::weak_ptr<AlertPanel> panelRef =
         std::static_pointer_cast<AlertPanel>(panel.shared_from_this());
+    plate->isFocusable = true;
+    plate->isSafeChoice = isDefault;
+    plate->focusLabel = caption;
     plate->setTouchListener([g, plateRef, panelRef, index, fill, pressed](const TouchEvent& e) {
         auto p = plateRef.lock();
         if (!p) return true;
@@ -152,6 +155,7 @@ bool presentAlert(Game& game, const AlertRequest* alert) {
     panel->staysOnTop = true;
     game.stage().root().insert(panel);
     build(game, *panel, *alert);
+    game.rt.announce(alert->title.empty() ? alert->message : alert->title + ". " + alert->message);
     animateAlpha(game, panel.get(), kFadeMs, 1, 0);
     return true;
 }

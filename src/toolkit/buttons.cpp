@@ -172,6 +172,7 @@ std::shared_ptr<NiceButton> createNiceBtn(Game& game, const NiceBtnOptions& opt)
 
     Game* g = &game;
     auto restX = std::make_shared<std::optional<double>>();
+    b->isFocusable = true;
     b->setTouchListener([g, restX](const TouchEvent& e) { return niceButtonTouch(*g, e, *restX); });
     return b;
 }
@@ -209,6 +210,7 @@ std::shared_ptr<BoxedButton> createButton(Game& game, const ButtonOptions& opt) 
     b->yScale = opt.yWholeScaler;
     auto func = opt.func;
     const bool rePressable = opt.rePressable;
+    b->isFocusable = true;
     b->setTouchListener([func, rePressable](const TouchEvent& e) {
         auto* self = static_cast<BoxedButton*>(e.target);
         if (!self) return true;

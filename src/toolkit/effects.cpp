@@ -6,7 +6,8 @@
 namespace kb {
 
 void loadReducedMotion(Game& game) {
-    game.options.reducedMotion = false;
+    // Until the player sets it, the system's wish decides (the browser's preference).
+    game.options.reducedMotion = game.deviceInfo.prefersReducedMotion;
     if (!game.propertyBag) return;
     const auto stored = game.propertyBag->getProperty("reducedMotion");
     if (stored && stored->boolean()) game.options.reducedMotion = *stored->boolean();

@@ -9,8 +9,8 @@ namespace kb {
 struct Game;
 
 // Reads the reduced-motion switch from the settings file key "reducedMotion" into
-// options.reducedMotion: true turns it on, anything else (or no value) leaves it off. Run once
-// at start-up.
+// options.reducedMotion: a stored true or false decides; anything else (or no value) leaves the
+// system's wish (DeviceInfo::prefersReducedMotion, off on a desktop). Run once at start-up.
 void loadReducedMotion(Game& game);
 
 // Sets options.reducedMotion and stores it under "reducedMotion".

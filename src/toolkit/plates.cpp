@@ -97,6 +97,7 @@ NodeRef show(Game& game, const LoaderShowOptions& opt) {
     NodeRef ref = group;
     auto onTap = opt.onTap;
     const bool hideOnTap = opt.hideOnTap;
+    plate->isFocusable = bool(onTap) || hideOnTap;
     plate->setTouchListener([g, ref, onTap, hideOnTap](const TouchEvent& e) {
         if (e.phase != TouchPhase::Ended) return true;
         auto self = std::static_pointer_cast<LoaderGroup>(ref.lock());

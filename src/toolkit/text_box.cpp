@@ -189,6 +189,7 @@ void TextBox::build() {
     pad->name = "textbox.area";
     pad->alpha = 0;
     pad->isHitTestable = true;
+    pad->isFocusable = true;
     pad->setTouchListener([this](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended) {
             focus();
@@ -316,6 +317,11 @@ void TextBox::focus() {
         auto box = std::static_pointer_cast<TextBox>(self.lock());
         // An alert over the box is answered first; its keys go on to it.
         if (!box || shownAlertPanel(box->game_)) return false;
+        // The player has moved the keyboard's focus ring to another control (the post
+        // button): the keys that move and press the ring are the ring's.
+        KeyFocus& ring = box->game_.stage().keyFocus();
+        if (!e.key.empty() && ring.ringShown() && ring.focused() && !ring.focusIsIn(*box))
+            return false;
         return box->handleKey(e);
     });
     restartBlink();

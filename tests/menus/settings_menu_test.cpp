@@ -8,6 +8,7 @@
 #include "play/top_bar.h"
 #include "storage/player_store.h"
 #include "storage/property_bag.h"
+#include "toolkit/effects.h"
 
 namespace kb {
 namespace {
@@ -193,6 +194,27 @@ TEST(SettingsReducedMotion, OnlyAStoredTrueTurnsItOn) {
         std::ofstream(docs / "s.cfg") << line;
         HeadlessGame g({}, &docs);
         EXPECT_EQ(g.game().options.reducedMotion, on);
+    }
+}
+
+// A system that asks for less motion (the browser's preference) turns the setting on until the
+// player sets it; the player's stored choice wins either way.
+TEST(SettingsReducedMotion, TheSystemsWishIsTheDefaultUntilThePlayerSetsIt) {
+    for (const auto& [line, on] :
+         std::vector<std::pair<std::string, bool>>{{"", true},
+                                                   {"reducedMotion=yes\n", true},
+                                                   {"reducedMotion=false\n", false},
+                                                   {"reducedMotion=true\n", true}}) {
+        SCOPED_TRACE(line);
+        test::TempDir dir;
+        const std::filesystem::path docs = dir.path() / "documents";
+        std::filesystem::create_directories(docs);
+        std::ofstream(docs / "s.cfg") << line;
+        HeadlessGame g({}, &docs);
+        Game& game = g.game();
+        game.deviceInfo.prefersReducedMotion = true;
+        loadReducedMotion(game);
+        EXPECT_EQ(game.options.reducedMotion, on);
     }
 }
 

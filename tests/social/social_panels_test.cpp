@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "engine/key_focus.h"
 #include "frame/script_runner.h"
 #include "helpers/headless_game.h"
 #include "menus/desktop_keys.h"
@@ -204,6 +205,33 @@ TEST_F(PostDialogTest, CancelAndEscapeCloseWithoutPosting) {
         // The keys are the game's again: Escape no longer reaches a dialog.
         EXPECT_FALSE(type("x")) << "typing reaches no box once the dialog is gone";
     }
+}
+
+// The keyboard's focus ring reaches the dialog's buttons from the text box: the arrows move
+// the caret while the ring is on the box or hidden, Tab takes the ring to the buttons, and
+// Enter there presses the button (no new line is typed), posting once.
+TEST_F(PostDialogTest, TabTakesTheRingFromTheTextToThePostButtonAndEnterPosts) {
+    std::optional<FbResult> result;
+    open("ab", result);
+    ASSERT_NE(box(), nullptr);
+    EXPECT_TRUE(key("left"));
+    EXPECT_TRUE(type("x"));
+    EXPECT_EQ(box()->text(), "axb") << "the arrows are the caret's while no ring shows";
+    KeyFocus& focus = game.stage().keyFocus();
+    Node* post = findShown(g, "postdialog.post");
+    ASSERT_NE(post, nullptr);
+    for (int i = 0; i < 6 && focus.focused() != post; ++i) key("tab");
+    ASSERT_EQ(focus.focused(), post);
+    for (Node* n : focus.controls())
+        EXPECT_TRUE(n->name.rfind("postdialog", 0) == 0 || n->parent()->name == "postdialog.text")
+            << n->name << " lies under the dialog";
+    EXPECT_TRUE(key("return"));
+    EXPECT_TRUE(game.stage().key(KeyEvent{"return", "", true}));
+    g.wait(400);
+    EXPECT_EQ(findShown(g, "postdialog"), nullptr);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->success);
+    EXPECT_EQ(feedPosts(), (std::vector<std::string>{"axb caption"}));
 }
 
 TEST_F(PostDialogTest, APrefilledMessageWithBrokenBytesIsEditedSafely) {
