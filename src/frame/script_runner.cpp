@@ -138,7 +138,8 @@ void writeState(Game& game, const std::string& path, const ScriptOutput& output)
     // What the game wrote so far is on disk before a driver looks at it.
     if (game.services.files) game.services.files->drain();
     std::ostringstream text;
-    text << "language=" << game.language << '\n';
+    text << "language=" << game.language << '\n'
+         << "reducedMotion=" << (game.options.reducedMotion ? "true" : "false") << '\n';
     if (game.db) {
         PlayerStore& db = *game.db;
         text << "coins=" << db.getCoins() << "\nbombs=" << db.getBombs()

@@ -5,6 +5,7 @@
 
 #include "content/lang.h"
 #include "core/game.h"
+#include "play/feedback_mark.h"
 #include "play/keyboard_letters.h"
 #include "toolkit/scaling.h"
 
@@ -39,12 +40,12 @@ std::shared_ptr<LetterTile> createTile(Game& game, const std::string& value) {
     body->name = "tilebody";
     tile->body = body;
     NodePtr green = tileImage(game, tile.get(), kTileSize);
-    green->tint = Color::rgb(95, 225, 110);
+    green->tint = kRightTint;
     green->alpha = 0;
     green->name = "tilegreen";
     tile->green = green;
     NodePtr red = tileImage(game, tile.get(), kTileSize);
-    red->tint = Color::rgb(240, 105, 75);
+    red->tint = kWrongTint;
     red->alpha = 0;
     red->name = "tilered";
     tile->red = red;

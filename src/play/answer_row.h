@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ class AnswerRow : public Node {
     AnswerPosition* position(int number) const;
     // The leftmost empty position, or nullptr when the row is full.
     AnswerPosition* leftmostEmpty() const;
+    // Where the row rests while a wrong answer's shake moves it (set by the first shake).
+    std::optional<double> restX;
 };
 
 // Builds the positions for `wordArray` (pre-filled positions have an invisible empty tile) and

@@ -7,6 +7,7 @@
 #include "content/lang.h"
 #include "core/game.h"
 #include "play/answer_row.h"
+#include "play/feedback_mark.h"
 #include "play/hints.h"
 #include "play/keyboard.h"
 #include "play/keyboard_letters.h"
@@ -164,6 +165,7 @@ void QuestionScreen::wrongAnswer() {
     trackEvent(game, "wrongWord", "game");
     showFeedbackWord("word_wrong");
     colorWave(false);
+    if (auto row = wc.lock()) shakeRow(game, *row);
 }
 
 void QuestionScreen::colorWave(bool right) {
@@ -226,6 +228,8 @@ void QuestionScreen::showFeedbackWord(const std::string& textKey) {
     auto front = newText(game.res(), pair.get(), text, 0, 0, game.options.tables().headlineFont, 80,
                          0, TextAlign::Center);
     front->name = "feedbacktext";
+    // A tick or a cross above the word says right or wrong without its colour.
+    createFeedbackMark(pair.get(), textKey == "word_correct", 0, -100, 70);
 
     TweenParams grow;
     grow.time = 800;

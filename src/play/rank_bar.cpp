@@ -165,6 +165,20 @@ void RankBar::scaleBar(int percent) {
     const double visible = percent < 1 ? 0 : 1;
     // The meter's animation uses the engine's default tween length.
     const double ms = TweenParams().time;
+    if (game_.options.reducedMotion) {
+        // The meter stands at its new fill at once and brightens over the same time.
+        if (auto fill = fill_.lock()) {
+            fill->cancelTweens();
+            fill->xScale = f, fill->alpha = visible;
+            if (visible > 0) highlightInPlace(fill.get(), ms);
+        }
+        if (auto cap = rightCap_.lock()) {
+            cap->cancelTweens();
+            cap->x = -kFillW / 2 + kFillW * f, cap->alpha = visible;
+        }
+        if (auto cap = leftCap_.lock()) cap->cancelTweens(), cap->alpha = visible;
+        return;
+    }
     if (auto fill = fill_.lock()) {
         TweenParams p = ease(ms, Easing::InOutQuad);
         p.to.alpha = visible, p.to.xScale = f;
@@ -208,6 +222,14 @@ void RankBar::update(const RankValues& v) {
 void RankBar::show() {
     cancelTween(slideY_);
     cancelTween(slideAlpha_);
+    if (game_.options.reducedMotion) {
+        // In place, fading in over the slide's time.
+        y = kShownTop;
+        TweenParams fade = ease(400, Easing::Linear);
+        fade.to.alpha = 1.0;
+        slideAlpha_ = tween(fade);
+        return;
+    }
     TweenParams fade = ease(40, Easing::Linear);
     fade.to.alpha = 1.0;
     slideAlpha_ = tween(fade);
@@ -220,6 +242,14 @@ void RankBar::hide() {
     cancelTween(slideY_);
     cancelTween(slideAlpha_);
     slideAlpha_ = 0;
+    if (game_.options.reducedMotion) {
+        // It fades out where it is and is put away once unseen.
+        TweenParams fade = ease(400, Easing::Linear);
+        fade.to.alpha = 0.0;
+        fade.onComplete = [this] { y = kHiddenTop; };
+        slideY_ = tween(fade);
+        return;
+    }
     TweenParams slide = ease(400, Easing::InOutQuad);
     slide.to.y = kHiddenTop, slide.to.alpha = 0.0;
     slideY_ = tween(slide);

@@ -205,7 +205,11 @@ NodeRef showPromotion(Game& game, const PromoShow& show) {
     NodePtr button = addCloseButton(game, *layer, bx - ox, by - oy, layerRef);
     if (show.lockSeconds > 0) lockCloseButton(game, *layer, *button, show.lockSeconds);
 
-    if (big) {
+    if (game.options.reducedMotion) {
+        // The grow and the slides become a fade in place, over the same time.
+        layer->alpha = 0;
+        layer->tween(TweenParams{kAnimMs, 0, Easing::Linear, TweenProps{.alpha = 1}, {}});
+    } else if (big) {
         layer->xScale = layer->yScale = 0.2;
         layer->alpha = 0;
         layer->tween(TweenParams{

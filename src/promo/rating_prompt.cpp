@@ -214,10 +214,17 @@ void RatingPrompt::showPrompt(long long counter) {
 
     trackEvent(game_, "rate_display", "promo");
 
+    const double rest = d.cy;
+    if (game_.options.reducedMotion) {
+        // It fades in at its place over the fall's and the bounce's time.
+        panel->y = rest;
+        panel->alpha = 0;
+        panel->tween(TweenParams{775, 0, Easing::Linear, TweenProps{.alpha = 1}, {}});
+        return;
+    }
     // It falls in from two panel heights above, tilted, turns upright and bounces once.
     std::mt19937 rng(static_cast<std::uint32_t>(game_.nowSeconds()));
     panel->rotation = std::uniform_int_distribution<int>(-39, 40)(rng);
-    const double rest = d.cy;
     panel->y = rest - 2 * d.sh;
     NodeRef panelRef = panel;
     auto settle = [panelRef, rest] {

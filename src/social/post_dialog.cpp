@@ -52,7 +52,10 @@ void PostDialog::close() {
     }
     if (auto s = sheet.lock()) {
         s->cancelTweens();
-        s->tween(TweenParams{kSlideMs, 0, Easing::OutExpo, TweenProps{.y = kAboveY}, {}});
+        if (reducedMotion)
+            s->tween(TweenParams{kFadeMs, 0, Easing::Linear, TweenProps{.alpha = 0}, {}});
+        else
+            s->tween(TweenParams{kSlideMs, 0, Easing::OutExpo, TweenProps{.y = kAboveY}, {}});
     }
     if (auto p = plate.lock()) {
         p->cancelTweens();
@@ -87,6 +90,7 @@ void showPostDialog(Game& game, const FbPostMessage& post,
     dialog->isHitTestable = true;
     dialog->send = std::move(send);
     dialog->closedWithoutPost = std::move(closedWithoutPost);
+    dialog->reducedMotion = game.options.reducedMotion;
     insertSocialPanel(game, dialog);
 
     NodePtr plate = newRect(dialog.get(), d.cx, d.cy, d.sw, d.sh);
@@ -100,7 +104,10 @@ void showPostDialog(Game& game, const FbPostMessage& post,
 
     NodePtr sheet = newGroup(dialog.get());
     sheet->name = "postdialog.sheet";
-    sheet->y = kAboveY;
+    // Under reduced motion the sheet fades in and out in place, over the slide's time.
+    const bool still = game.options.reducedMotion;
+    sheet->y = still ? 0 : kAboveY;
+    if (still) sheet->alpha = 0;
     dialog->sheet = sheet;
     NodePtr panel = newImageRect(game.res(), sheet.get(), "uiFacebook.png", kPanelW, kPanelH);
     if (!panel) {
@@ -135,7 +142,9 @@ void showPostDialog(Game& game, const FbPostMessage& post,
     box->focus();
 
     std::weak_ptr<TextBox> boxRef = box;
-    sheet->tween(TweenParams{kSlideMs, 0, Easing::OutExpo, TweenProps{.y = 0}, [boxRef] {
+    TweenProps in{.y = 0};
+    if (still) in = TweenProps{.alpha = 1};
+    sheet->tween(TweenParams{kSlideMs, 0, still ? Easing::Linear : Easing::OutExpo, in, [boxRef] {
                                  if (auto b = boxRef.lock()) b->moved();
                              }});
 }

@@ -35,6 +35,8 @@ class PostDialog : public SocialPanel {
     std::function<void()> closedWithoutPost;
     NodeRef plate, sheet;
     std::weak_ptr<TextBox> box;
+    // Taken when the dialog opens: the sheet fades instead of sliding.
+    bool reducedMotion = false;
 
   private:
     void close();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "helpers/play_fixture.h"
+#include "play/rank_bar.h"
 #include "play/slides.h"
+#include "play/top_bar.h"
 #include "play/win_panel.h"
 #include "toolkit/effects.h"
 #include "toolkit/sparkles.h"
@@ -127,6 +129,42 @@ TEST_F(ReducedMotionTest, SparklesShowNoSparkAndEndWhenTheyWould) {
     headless().wait(100);
     EXPECT_TRUE(swipe->isRemoved());
     EXPECT_EQ(sparks(*field), 0u);
+}
+
+// The rank bar fades in and out where it shows instead of sliding, over the slide's 400 ms, and
+// its meter stands at its new fill at once.
+TEST_F(ReducedMotionTest, TheRankBarFadesInPlaceAndItsMeterStandsAtOnce) {
+    TopBar* bar = topBar(game());
+    ASSERT_NE(bar, nullptr);
+    RankBar* rank = bar->rankBar();
+    ASSERT_NE(rank, nullptr);
+    rank->show();
+    headless().wait(400);
+    ASSERT_NEAR(rank->y, RankBar::kShownTop, 1e-9);
+    rank->hide();
+    headless().wait(200);
+    EXPECT_NEAR(rank->y, RankBar::kShownTop, 1e-9) << "no slide while it fades";
+    EXPECT_GT(rank->alpha, 0.2);
+    EXPECT_LT(rank->alpha, 0.8);
+    headless().wait(220);
+    EXPECT_NEAR(rank->alpha, 0, 1e-9);
+    EXPECT_NEAR(rank->y, RankBar::kHiddenTop, 1e-9) << "put away once unseen";
+    rank->show();
+    EXPECT_NEAR(rank->y, RankBar::kShownTop, 1e-9);
+    headless().wait(200);
+    EXPECT_GT(rank->alpha, 0.2);
+    EXPECT_LT(rank->alpha, 0.8);
+    headless().wait(220);
+    EXPECT_NEAR(rank->alpha, 1, 1e-9);
+
+    Node* fill = nullptr;
+    for (auto& c : rank->children())
+        if (c->name == "rankbar.fill") fill = c.get();
+    ASSERT_NE(fill, nullptr);
+    rank->scaleBar(60);
+    EXPECT_NEAR(fill->xScale, 0.6, 1e-9);
+    headless().wait(250);
+    EXPECT_NEAR(fill->xScale, 0.6, 1e-9);
 }
 
 }  // namespace

@@ -53,24 +53,39 @@ TEST_F(PromoScreenTest, EachStyleLaysOutItsPictureAndCloseButton) {
         {"popup", {60, 234, 200, 100}, {298, 22}, true},
         {17, {0, 0, 320, 100}, {294, 100}, false},  // a style that is no text is absent
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE("style " + row.style.dump());
-        Json rec = {{"w", 200}, {"h", "100"}};
-        if (!row.style.is_null()) rec["style"] = row.style;
-        ASSERT_TRUE(showPromotion(game(), showFor(rec)).lock());
-        hg.wait(600);
-        Rect b = part("image")->contentBounds();
-        EXPECT_NEAR(b.x, row.image.x, 0.01);
-        EXPECT_NEAR(b.y, row.image.y, 0.01);
-        EXPECT_NEAR(b.w, row.image.w, 0.01);
-        EXPECT_NEAR(b.h, row.image.h, 0.01);
-        Rect c = part("close")->contentBounds();
-        EXPECT_NEAR(c.x + c.w / 2, row.close.x, 0.01);
-        EXPECT_NEAR(c.y + c.h / 2, row.close.y, 0.01);
-        EXPECT_NEAR(c.w, 40, 0.01);
-        EXPECT_EQ(part("fade") != nullptr, row.fade);
-        layer()->removeSelf();
-    }
+    // Under reduced motion every style fades in where it ends, over the same time, and ends
+    // laid out the same.
+    for (const bool still : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE("style " + row.style.dump() + (still ? " reduced motion" : ""));
+            game().options.reducedMotion = still;
+            Json rec = {{"w", 200}, {"h", "100"}};
+            if (!row.style.is_null()) rec["style"] = row.style;
+            ASSERT_TRUE(showPromotion(game(), showFor(rec)).lock());
+            double midY = 0;
+            if (still) {
+                hg.wait(100);
+                EXPECT_DOUBLE_EQ(layer()->xScale, 1);
+                EXPECT_GT(layer()->alpha, 0);
+                EXPECT_LT(layer()->alpha, 1);
+                midY = layer()->y;
+            }
+            hg.wait(600);
+            if (still) {
+                EXPECT_DOUBLE_EQ(layer()->y, midY) << "it did not move while it faded in";
+            }
+            Rect b = part("image")->contentBounds();
+            EXPECT_NEAR(b.x, row.image.x, 0.01);
+            EXPECT_NEAR(b.y, row.image.y, 0.01);
+            EXPECT_NEAR(b.w, row.image.w, 0.01);
+            EXPECT_NEAR(b.h, row.image.h, 0.01);
+            Rect c = part("close")->contentBounds();
+            EXPECT_NEAR(c.x + c.w / 2, row.close.x, 0.01);
+            EXPECT_NEAR(c.y + c.h / 2, row.close.y, 0.01);
+            EXPECT_NEAR(c.w, 40, 0.01);
+            EXPECT_EQ(part("fade") != nullptr, row.fade);
+            layer()->removeSelf();
+        }
 }
 
 TEST_F(PromoScreenTest, UnusableSizesTakeTheScreenWidthAnd300) {

@@ -215,5 +215,25 @@ TEST(RatingPromptReward, RateNowPaysThePromisedHintsOnceTogetherWithTheHintsMenu
     }
 }
 
+// Under reduced motion the prompt fades in at its place over the fall's and the bounce's time,
+// never moving or turning.
+TEST_F(RatingPromptTest, UnderReducedMotionThePromptFadesInAtItsPlace) {
+    game().options.reducedMotion = true;
+    rp->offerRating(1);
+    ASSERT_NE(prompt(), nullptr);
+    Node* panel = hg.find("rateprompt.panel");
+    ASSERT_NE(panel, nullptr);
+    std::vector<double> alphas;
+    for (int f = 0; f < 50; ++f) {
+        hg.wait(1000.0 / 60);
+        EXPECT_NEAR(panel->y, game().device.cy, 1e-9) << "frame " << f;
+        EXPECT_NEAR(panel->rotation, 0, 1e-9) << "frame " << f;
+        alphas.push_back(panel->alpha);
+    }
+    EXPECT_LT(alphas[10], 0.5);
+    EXPECT_NEAR(alphas.back(), 1, 1e-9);
+    answer("no");
+}
+
 }  // namespace
 }  // namespace kb::test

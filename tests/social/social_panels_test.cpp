@@ -234,6 +234,34 @@ TEST_F(PostDialogTest, TabTakesTheRingFromTheTextToThePostButtonAndEnterPosts) {
     EXPECT_EQ(feedPosts(), (std::vector<std::string>{"axb caption"}));
 }
 
+// Under reduced motion the sheet fades in and out where it is, over the slide's time, and the
+// dialog still closes and answers as before.
+TEST_F(PostDialogTest, UnderReducedMotionTheSheetFadesInPlace) {
+    game.options.reducedMotion = true;
+    logIn();
+    std::optional<FbResult> result;
+    fb->postMessage({"shareprogress", "hi", "caption", "https://example.test/en", true},
+                    [&result](const FbResult& r) { result = r; });
+    g.wait(20);
+    Node* sheet = findShown(g, "postdialog.sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_DOUBLE_EQ(sheet->y, 0);
+    g.wait(480);
+    EXPECT_DOUBLE_EQ(sheet->y, 0);
+    EXPECT_GT(sheet->alpha, 0.2);
+    EXPECT_LT(sheet->alpha, 0.8);
+    g.wait(600);
+    EXPECT_DOUBLE_EQ(sheet->alpha, 1);
+    tapNamed(g, "postdialog.cancel");
+    g.wait(150);
+    EXPECT_DOUBLE_EQ(sheet->y, 0);
+    EXPECT_LT(sheet->alpha, 1);
+    g.wait(400);
+    EXPECT_EQ(findShown(g, "postdialog"), nullptr);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->success);
+}
+
 TEST_F(PostDialogTest, APrefilledMessageWithBrokenBytesIsEditedSafely) {
     std::optional<FbResult> result;
     open("Score \xF0\x9F\x8E\x89 100\xC3", result);

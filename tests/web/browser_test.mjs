@@ -466,6 +466,73 @@ async function main() {
                       { width: 600, height: 900, deviceScaleFactor: 1, mobile: false });
     });
 
+    // Keys only, in this order: Escape (back to the main menu), Tab until the ring is on
+    // "settings", Enter; Tab until it is on the motion line, Space twice; Tab until it is on
+    // the flag, Enter; Escape twice; Shift-Tab until the ring is on "free hints", Enter;
+    // Escape. The page's live region says what the ring is on.
+    await check('the keyboard alone goes through the settings, the language chooser and the hints menu', async () => {
+      const labelled = await page.evaluate(`(() => {
+        const c = document.getElementById('canvas'), r = document.getElementById('announce');
+        return !!(c.getAttribute('aria-label') && r && r.getAttribute('aria-live'));
+      })()`);
+      if (!labelled) throw new Error('the canvas has no label or the page no live region');
+      const keys = {
+        Tab: { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 },
+        Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 },
+        ' ': { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+        Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+      };
+      async function press(name, shift = false) {
+        const k = { ...keys[name], modifiers: shift ? 8 : 0 };
+        await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+        await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
+        await sleep(250);
+      }
+      // Whether the focus ring sits on the named control.
+      async function ringOn(name) {
+        const tree = await inspect('tree');
+        const ring = findNode(tree, 'focusring'), n = findNode(tree, name);
+        if (!ring || !ring.visible || !n || !n.visible) return false;
+        return Math.abs(ring.x + ring.w / 2 - (n.x + n.w / 2)) < 1.5 &&
+               Math.abs(ring.y + ring.h / 2 - (n.y + n.h / 2)) < 1.5;
+      }
+      async function tabTo(name, shift = false) {
+        for (let i = 0; i < 16; i++) {
+          await press('Tab', shift);
+          if (await ringOn(name)) return;
+        }
+        await screenshot('9-keys-lost.png');
+        throw new Error(`Tab never reached "${name}"`);
+      }
+      const announced = () => page.evaluate("document.getElementById('announce').textContent");
+      await press('Escape');
+      await waitNode('mainmenu');
+      await tabTo('mainmenu.settings');
+      if (!/settings/i.test(await announced()))
+        throw new Error(`the live region says "${await announced()}" on the settings button`);
+      await press('Enter');
+      await waitNode('settingsmenu');
+      await tabTo('settingsmenu.motion.switch');
+      const motion = (await state()).reducedMotion;
+      await press(' ');
+      await press(' ');
+      if ((await state()).reducedMotion !== motion) throw new Error('Space twice did not give the switch back');
+      await tabTo('languagebutton.flag');
+      await press('Enter');
+      await waitNode('languagechooser');
+      await sleep(500);
+      await screenshot('9-keys-language-chooser.png');
+      await press('Escape');
+      await waitGone('languagechooser');
+      await press('Escape');
+      await waitGone('settingsmenu');
+      await tabTo('mainmenu.shop', true);
+      await press('Enter');
+      await waitNode('hintsmenu');
+      await press('Escape');
+      await waitGone('hintsmenu');
+    });
+
     await check('a phone (375 x 667 at 2x) shows the game sharp and takes touches', async () => {
       await page.send('Emulation.setDeviceMetricsOverride',
                       { width: 375, height: 667, deviceScaleFactor: 2, mobile: true });
