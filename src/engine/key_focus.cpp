@@ -12,9 +12,10 @@ namespace {
 
 // The touch id of a key's press, apart from the mouse (0) and fingers (1 and up).
 constexpr int kKeyTouchId = -7;
-// The ring: a dark band with a light edge inside, so it reads on light and dark screens.
+// The ring: a near-black band with a white edge inside. Against any colour one of the two
+// stands out by more than 3 : 1, so it reads on light and dark screens alike.
 constexpr double kRingGap = 3, kRingWidth = 3;
-const Color kRingDark = Color::rgb(12, 52, 140);
+const Color kRingDark = Color::rgb(16, 16, 24);
 const Color kRingLight = Color::rgb(255, 255, 255);
 
 Point centreOf(const Rect& r) {
@@ -231,6 +232,12 @@ bool KeyFocus::focusIsIn(const Node& n) {
     return inside(focused(), n);
 }
 
+void KeyFocus::offer(Node& n) {
+    if (!ringShown() || !n.isFocusable || !reachable(n)) return;
+    setFocused(&n);
+    follow();
+}
+
 void KeyFocus::hideRing() {
     if (auto r = ring_.lock()) r->removeSelf();
     ring_.reset();
@@ -247,7 +254,7 @@ void KeyFocus::showRing() {
             edge->name = i == 0 ? "focusring.dark" : "focusring.light";
             edge->tint = Color::rgb(0, 0, 0, 0);
             edge->strokeColor = i == 0 ? kRingDark : kRingLight;
-            edge->strokeWidth = i == 0 ? kRingWidth : 1;
+            edge->strokeWidth = i == 0 ? kRingWidth : 1.5;
         }
         stage_.root().insert(ring);
         ring_ = ring;
@@ -280,7 +287,7 @@ void KeyFocus::follow() {
     ring->x = c.x, ring->y = c.y;
     for (size_t i = 0; i < ring->numChildren(); ++i) {
         Node& edge = *ring->child(i);
-        const double inset = i == 0 ? 0 : kRingWidth / 2 + 0.5;
+        const double inset = i == 0 ? 0 : kRingWidth / 2 + 0.75;
         edge.contentWidth = w - 2 * inset;
         edge.contentHeight = h - 2 * inset;
     }

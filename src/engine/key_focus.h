@@ -48,6 +48,9 @@ class KeyFocus {
     bool ringShown() const { return !ring_.expired(); }
     // Whether the focused control is `n` or lies inside it.
     bool focusIsIn(const Node& n);
+    // Moves the focus to `n` while the ring shows (a panel's main control that has just come
+    // in); nothing while it is hidden or `n` cannot take the focus.
+    void offer(Node& n);
     // Hides the ring (the focus is kept for the next key).
     void hideRing();
     // Called with the focused control's label whenever the focus moves to another control.

@@ -212,6 +212,7 @@ TEST_F(FocusFixture, FromTheFirstStartThroughALevelEndTheSettingsAndTheHintsMenu
         levelEnd = panel->situationShown && panel->situation.kind == LevelSituation::Kind::levelEnd;
         if (levelEnd) break;
         const int number = screen()->params.number;
+        EXPECT_EQ(focused(), "nextwordbutton") << "the focus goes to the next word as it comes in";
         ASSERT_TRUE(tabTo("nextwordbutton")) << "puzzle " << puzzle;
         ASSERT_TRUE(key("return"));
         g.wait(600);
