@@ -488,11 +488,12 @@ async function main() {
         await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
         await sleep(250);
       }
-      // Whether the focus ring sits on the named control.
+      // Whether the focus ring sits on the named control (which may be an invisible plate
+      // that takes touches, as the motion line is).
       async function ringOn(name) {
         const tree = await inspect('tree');
         const ring = findNode(tree, 'focusring'), n = findNode(tree, name);
-        if (!ring || !ring.visible || !n || !n.visible) return false;
+        if (!ring || !ring.visible || !n) return false;
         return Math.abs(ring.x + ring.w / 2 - (n.x + n.w / 2)) < 1.5 &&
                Math.abs(ring.y + ring.h / 2 - (n.y + n.h / 2)) < 1.5;
       }
