@@ -1,9 +1,7 @@
 #include "promo/alert_promotions.h"
 
-#include <limits>
-
 #include "core/game.h"
-#include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "promo/rating_prompt.h"
 #include "toolkit/analytics.h"
 #include "toolkit/json_files.h"
@@ -15,22 +13,9 @@ namespace {
 
 constexpr const char* kCacheFile = "pac.cfg";
 
-void saturatingIncrement(long long& n) {
-    if (n < std::numeric_limits<long long>::max()) ++n;
-}
-
-std::optional<long long> frequencyOf(const promo::Json& record) {
-    return wholeNumericField(record, "frequency", 1, promo::kFrequencyMax);
-}
-
 long long capOf(const promo::Json& record) {
     return wholeNumericField(record, "totaltimes", 0, promo::kTotalTimesMax)
         .value_or(promo::kTotalTimesMax);
-}
-
-const promo::Json* recordFor(const promo::Json& doc, const std::string& id) {
-    const promo::Json* promotions = field(doc, "promotions", JsonKind::map);
-    return promotions ? field(*promotions, id, JsonKind::map) : nullptr;
 }
 
 }  // namespace
@@ -58,10 +43,7 @@ void AlertPromotions::takeRepeatState(const promo::Json& doc, const std::string&
     state_ = {};
     state_.document = doc;
     state_.current = id;
-    state_.frequency = frequency;
-    state_.counter = frequency;
-    state_.shows = 0;
-    state_.cap = capOf(record);
+    state_.repeat = {frequency, frequency, 0, capOf(record)};
 }
 
 bool AlertPromotions::onNewDocument(const promo::Json& doc) {
@@ -72,52 +54,54 @@ bool AlertPromotions::onNewDocument(const promo::Json& doc) {
         // Kept, so that a restart does not repeat an alert from an older document.
         return true;
     }
-    const promo::Json* record = recordFor(doc, *id);
+    const promo::Json* record = promo::promotionRecord(doc, *id);
     if (!record) {
         track("cancel_noimagespecified");
         return false;
     }
-    const std::optional<long long> frequency = frequencyOf(*record);
+    const std::optional<long long> frequency = promo::frequencyOf(*record);
     if (frequency) {
         takeRepeatState(doc, *id, *frequency, *record);
         track("frequencyexists");
     }
     if (textField(*record, "displayfor") == "free") return frequency.has_value();
-    state_.shows = 0;
-    state_.cap = capOf(*record);
+    state_.repeat.shows = 0;
+    state_.repeat.cap = capOf(*record);
     cappedShow(*record);
-    if (state_.frequency) saturatingIncrement(state_.counter);
+    if (state_.repeat.frequency) state_.repeat.advance();
     return frequency.has_value();
 }
 
 void AlertPromotions::repeatCheck() {
-    if (state_.document && state_.frequency) {
-        if (state_.counter % *state_.frequency == 0) {
-            if (const promo::Json* record = recordFor(*state_.document, state_.current))
+    if (state_.document && state_.repeat.frequency) {
+        if (state_.repeat.due()) {
+            if (const promo::Json* record =
+                    promo::promotionRecord(*state_.document, state_.current))
                 cappedShow(*record);
         }
-        saturatingIncrement(state_.counter);
+        state_.repeat.advance();
         return;
     }
-    auto text = readWholeFile(game_.paths.documents / kCacheFile);
+    // What the cycle last kept, even while its write is still on its way to the disk.
+    auto text = readFile(game_.services.files.get(), game_.paths.documents / kCacheFile);
     if (!text) return;
     auto cached = getJson(game_, *text, true);
     if (!cached || !cached->is_object()) return;
     auto id = promo::promoPairsEntry(*cached, game_.options.tables().quorvelID, game_.language);
     if (!id) return;
-    const promo::Json* record = recordFor(*cached, *id);
+    const promo::Json* record = promo::promotionRecord(*cached, *id);
     if (!record) return;
-    auto frequency = frequencyOf(*record);
+    auto frequency = promo::frequencyOf(*record);
     if (!frequency) return;
     takeRepeatState(*cached, *id, *frequency, *record);
-    cappedShow(*recordFor(*state_.document, state_.current));
-    saturatingIncrement(state_.counter);
+    cappedShow(*promo::promotionRecord(*state_.document, state_.current));
+    state_.repeat.advance();
 }
 
 void AlertPromotions::cappedShow(const promo::Json& record) {
-    if (state_.shows < state_.cap) {
+    if (state_.repeat.mayShow()) {
         // A copy of an alert still unanswered is not shown, so it does not count.
-        if (present(record)) saturatingIncrement(state_.shows);
+        if (present(record)) state_.repeat.countShow();
     } else {
         track("toomanytimesshown");
     }

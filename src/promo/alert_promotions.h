@@ -10,6 +10,7 @@
 #include <string>
 
 #include "promo/promo_fields.h"
+#include "promo/repeat_schedule.h"
 
 namespace kb {
 
@@ -18,10 +19,7 @@ struct Game;
 struct AlertRepeatState {
     std::optional<promo::Json> document;  // the document in use
     std::string current;                  // its selected alert id
-    std::optional<long long> frequency;   // 1..1000
-    long long counter = 0;                // a repeat is due when divisible by frequency
-    long long shows = 0;
-    long long cap = promo::kTotalTimesMax;
+    promo::RepeatSchedule repeat;         // its cap holds without a frequency too
 };
 
 class AlertPromotions : public std::enable_shared_from_this<AlertPromotions> {

@@ -1,12 +1,11 @@
 #include "promo/promotions.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 
 #include "core/game.h"
 #include "core/picture_fetch.h"
-#include "platform/atomic_file.h"
+#include "platform/file_writer.h"
 #include "promo/promo_screen.h"
 #include "toolkit/analytics.h"
 #include "toolkit/json_files.h"
@@ -22,10 +21,6 @@ const std::string kModalKey = "promo:";
 
 bool isNoPromotion(const std::optional<std::string>& id) {
     return !id || *id == "none" || *id == "hide";
-}
-
-void saturatingIncrement(long long& n) {
-    if (n < std::numeric_limits<long long>::max()) ++n;
 }
 
 }  // namespace
@@ -49,15 +44,6 @@ void Promotions::track(const std::string& action, const std::string& category) {
 
 std::string Promotions::gameCode() const {
     return game_.options.tables().quorvelID;
-}
-
-const promo::Json* Promotions::recordFor(const promo::Json& doc, const std::string& id) const {
-    const promo::Json* promotions = field(doc, "promotions", JsonKind::map);
-    return promotions ? field(*promotions, id, JsonKind::map) : nullptr;
-}
-
-std::optional<long long> Promotions::frequencyOf(const promo::Json& record) const {
-    return wholeNumericField(record, "frequency", 1, promo::kFrequencyMax);
 }
 
 long long Promotions::campaignFrequency(const promo::Json& doc, const std::string& campaign) const {
@@ -88,9 +74,9 @@ bool Promotions::onNewDocument(const promo::Json& doc) {
         state_ = {};
         state_.array = doc;
         state_.campaign = campaign;
-        state_.frequency = campaignFrequency(doc, *campaign);
+        state_.repeat.frequency = campaignFrequency(doc, *campaign);
         state_.currentCampaignRound = 1;
-        state_.currentRound = *state_.frequency;
+        state_.repeat.counter = *state_.repeat.frequency;
         track("campaignsaved", "promoalertdebug");
         state_.theCampaign = campaignList(doc, *campaign);
         if (!state_.theCampaign) {
@@ -107,18 +93,18 @@ bool Promotions::onNewDocument(const promo::Json& doc) {
         track("cancel_currentisHide");
         return false;
     }
-    const promo::Json* record = recordFor(doc, *current);
+    const promo::Json* record = promo::promotionRecord(doc, *current);
     if (!record) {
         track("cancel_noimagespecified");
         return false;
     }
-    const std::optional<long long> frequency = frequencyOf(*record);
+    const std::optional<long long> frequency = promo::frequencyOf(*record);
     if (frequency) {
         state_ = {};
         state_.array = doc;
         state_.current = current;
-        state_.frequency = frequency;
-        state_.currentRound = *frequency;
+        state_.repeat.frequency = frequency;
+        state_.repeat.counter = *frequency;
         state_.currentCampaignRound = 1;
         track("frequencyexists", "promoalertdebug");
     }
@@ -132,49 +118,52 @@ bool Promotions::onNewDocument(const promo::Json& doc) {
 void Promotions::repeatCheck() {
     if (promoImageIsShown()) return;
     const std::string code = gameCode(), language = game_.language;
-    if (state_.array && state_.frequency) {
-        if (state_.currentRound % *state_.frequency == 0) {
+    if (state_.array && state_.repeat.frequency) {
+        if (state_.repeat.due()) {
             if (state_.campaign) {
                 campaignStep();
             } else {
                 // Selected again with the language of this moment; the picture is whatever
                 // "p.png" holds.
                 auto current = promo::promoPairsEntry(*state_.array, code, language);
-                const promo::Json* record =
-                    isNoPromotion(current) ? nullptr : recordFor(*state_.array, *current);
+                const promo::Json* record = isNoPromotion(current)
+                                                ? nullptr
+                                                : promo::promotionRecord(*state_.array, *current);
                 if (record) show(*record, "general");
             }
         }
-        saturatingIncrement(state_.currentRound);
+        state_.repeat.advance();
         return;
     }
 
     // The first check of a run that finds no new document rebuilds the state from the cache.
-    auto text = readWholeFile(game_.paths.documents / kCacheFile);
+    // What the cycle last kept, even while its write is still on its way to the disk.
+    auto text = readFile(game_.services.files.get(), game_.paths.documents / kCacheFile);
     if (!text) return;
     auto cached = getJson(game_, *text, true);
     if (!cached || !cached->is_object()) return;
     auto current = promo::promoPairsEntry(*cached, code, language);
-    const promo::Json* record = isNoPromotion(current) ? nullptr : recordFor(*cached, *current);
+    const promo::Json* record =
+        isNoPromotion(current) ? nullptr : promo::promotionRecord(*cached, *current);
     if (!record) return;
-    auto frequency = frequencyOf(*record);
+    auto frequency = promo::frequencyOf(*record);
     if (!frequency) return;
     state_ = {};
     state_.array = *cached;
-    state_.frequency = frequency;
-    state_.currentRound = 1;
+    state_.repeat.frequency = frequency;
+    state_.repeat.counter = 1;
     state_.current = current;
     const promo::Json* campaignPairs = field(*cached, "campaignpairs", JsonKind::map);
     state_.campaign = campaignPairs ? lookupText(*campaignPairs, code, language) : std::nullopt;
     if (state_.campaign) {
-        state_.frequency = campaignFrequency(*cached, *state_.campaign);
+        state_.repeat.frequency = campaignFrequency(*cached, *state_.campaign);
         state_.theCampaign = campaignList(*cached, *state_.campaign);
         if (state_.theCampaign) campaignStep();
     } else {
-        const promo::Json* shownRecord = recordFor(*state_.array, *current);
+        const promo::Json* shownRecord = promo::promotionRecord(*state_.array, *current);
         show(*shownRecord, textField(*shownRecord, "current").value_or("general"));
     }
-    saturatingIncrement(state_.currentRound);
+    state_.repeat.advance();
 }
 
 void Promotions::campaignStep() {
@@ -183,7 +172,7 @@ void Promotions::campaignStep() {
     const std::vector<std::string>& ids = *state_.theCampaign;
     const promo::Json* record =
         position >= 1 && position <= static_cast<int>(ids.size())
-            ? recordFor(*state_.array, ids[static_cast<size_t>(position - 1)])
+            ? promo::promotionRecord(*state_.array, ids[static_cast<size_t>(position - 1)])
             : nullptr;
     if (!record) {
         track("cancel_noimagespecified");

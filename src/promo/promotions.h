@@ -14,6 +14,7 @@
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "promo/promo_fields.h"
+#include "promo/repeat_schedule.h"
 
 namespace kb {
 
@@ -21,12 +22,11 @@ struct Game;
 
 // The repeat state (promo_opt): empty until a document with a frequency or a campaign is seen.
 struct PromoRepeatState {
-    std::optional<promo::Json> array;         // the document in use
-    std::optional<std::string> campaign;      // the selected campaign, if any
-    std::optional<std::string> current;       // the selected promotion id, if any
-    std::optional<long long> frequency;       // 1..1000
-    long long currentRound = 0;               // a repeat show is due when divisible by frequency
-    std::optional<int> currentCampaignRound;  // 1-based position in theCampaign
+    std::optional<promo::Json> array;                     // the document in use
+    std::optional<std::string> campaign;                  // the selected campaign, if any
+    std::optional<std::string> current;                   // the selected promotion id, if any
+    promo::RepeatSchedule repeat;                         // no cap: a promotion repeats without end
+    std::optional<int> currentCampaignRound;              // 1-based position in theCampaign
     std::optional<std::vector<std::string>> theCampaign;  // the campaign's ids, in show order
 };
 
@@ -56,8 +56,6 @@ class Promotions : public std::enable_shared_from_this<Promotions> {
     void showNow(const promo::Json& record, const std::string& id);
     void track(const std::string& action, const std::string& category = "promodebug");
     std::string gameCode() const;
-    const promo::Json* recordFor(const promo::Json& doc, const std::string& id) const;
-    std::optional<long long> frequencyOf(const promo::Json& record) const;
     long long campaignFrequency(const promo::Json& doc, const std::string& campaign) const;
     std::optional<std::vector<std::string>> campaignList(const promo::Json& doc,
                                                          const std::string& campaign) const;

@@ -185,7 +185,7 @@ TEST_F(AlertPromotionsTest, ANewDocumentClearsTheRepeatState) {
     press(1);
     Json second = alertDoc({{"headline_en", "once"}});
     EXPECT_TRUE(presents([&] { newDocument(second); }));
-    EXPECT_FALSE(alerts->state().frequency.has_value());
+    EXPECT_FALSE(alerts->state().repeat.frequency.has_value());
     // The cache still holds the first document, which the next check rebuilds from.
     EXPECT_EQ(laterChecks(2), (std::vector<int>{1, 2}));
 }
