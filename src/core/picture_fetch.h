@@ -1,7 +1,9 @@
 #pragma once
 
-// Every picture the game downloads (the promotion picture, the carousel icons, the friends'
-// pictures, and the browser's puzzle pictures fetched on demand) takes this one path:
+// Every picture the game downloads from a server (the promotion picture, the carousel icons,
+// the friends' pictures) takes this one path. The browser page's puzzle photos are the game's
+// own files, fetched from the page's own folder by the page (platform/late_assets.h); they join
+// the path at step 4, decoded through Resources::requestPicture like any other:
 //
 //   1. only an https address is fetched; anything else is refused and logged;
 //   2. at most kPictureDownloadsAtOnce downloads run at once, the rest wait their turn in the

@@ -3,7 +3,8 @@
 // Assets that reach the device after the game has started: the browser page downloads only
 // what the main menu draws before the start and fetches the rest (the puzzles' photos, the
 // sounds, other screens' pictures) once it runs. The desktop has every asset on its disk, and
-// a game without this service treats every asset as there.
+// a game without this service treats every asset as there. A photo that is here is then
+// decoded through Resources::requestPicture (its header checked, its size capped).
 
 #include <memory>
 #include <string>
