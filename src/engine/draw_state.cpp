@@ -52,17 +52,14 @@ void DrawState::add(const Node& n, const Affine& parent, double parentAlpha,
     const Rect box = n.localBox();
     for (double v : {box.x, box.y, box.w, box.h}) addNumber(v);
     words_.push_back(colorWord(n.tint));
-    // Shapes' strokes straddle their edge.
-    double reach = 0;
     if (n.kind() == Node::Kind::Image || n.kind() == Node::Kind::Text) {
         words_.push_back(static_cast<uint64_t>(static_cast<int64_t>(n.textureId)));
     } else {
         words_.push_back(colorWord(n.strokeColor));
         for (double v : {n.strokeWidth, n.cornerRadius, n.lineX2, n.lineY2}) addNumber(v);
-        if (n.kind() != Node::Kind::Line) reach = std::max(0.0, n.strokeWidth / 2);
     }
     r.end = words_.size();
-    r.bounds = t.mapRect(Rect{box.x - reach, box.y - reach, box.w + 2 * reach, box.h + 2 * reach});
+    r.bounds = drawnBounds(n, t);
     if (clip) r.bounds = r.bounds.intersected(*clip);
     records_.push_back(r);
 }
@@ -74,19 +71,40 @@ bool DrawState::sameWords(const Record& a, const DrawState& other, const Record&
                       other.words_.begin() + static_cast<long>(b.begin));
 }
 
+Rect drawnBounds(const Node& n, const Affine& t) {
+    const Rect box = n.localBox();
+    // Shapes' strokes straddle their edge (a line's box holds its width already).
+    double reach = 0;
+    if (n.kind() != Node::Kind::Image && n.kind() != Node::Kind::Text &&
+        n.kind() != Node::Kind::Line)
+        reach = std::max(0.0, n.strokeWidth / 2);
+    return t.mapRect(Rect{box.x - reach, box.y - reach, box.w + 2 * reach, box.h + 2 * reach});
+}
+
 std::optional<Rect> DrawState::changedArea(const DrawState& before) const {
+    const auto areas = changedAreas(before);
+    if (!areas) return std::nullopt;
+    Rect area;
+    for (const Rect& r : *areas) area = area.united(r);
+    return area;
+}
+
+std::optional<std::vector<Rect>> DrawState::changedAreas(const DrawState& before) const {
     if (generation_ != before.generation_) return std::nullopt;
     std::unordered_map<const Node*, size_t> old;
     old.reserve(before.records_.size());
     for (size_t i = 0; i < before.records_.size(); ++i) old[before.records_[i].node] = i;
     std::vector<bool> kept(before.records_.size(), false);
-    Rect area;
+    std::vector<Rect> areas;
+    auto add = [&areas](const Rect& r) {
+        if (!r.empty()) areas.push_back(r);
+    };
     size_t lastOld = 0;
     bool first = true;
     for (const Record& r : records_) {
         auto it = old.find(r.node);
         if (it == old.end()) {
-            area = area.united(r.bounds);
+            add(r.bounds);
             continue;
         }
         // An object drawn before one it used to be drawn after changes every pixel they
@@ -96,11 +114,14 @@ std::optional<Rect> DrawState::changedArea(const DrawState& before) const {
         lastOld = it->second;
         kept[it->second] = true;
         const Record& b = before.records_[it->second];
-        if (!sameWords(r, before, b)) area = area.united(r.bounds).united(b.bounds);
+        if (!sameWords(r, before, b)) {
+            add(r.bounds);
+            add(b.bounds);
+        }
     }
     for (size_t i = 0; i < kept.size(); ++i)
-        if (!kept[i]) area = area.united(before.records_[i].bounds);
-    return area;
+        if (!kept[i]) add(before.records_[i].bounds);
+    return areas;
 }
 
 }  // namespace kb

@@ -29,6 +29,9 @@ class DrawState {
     // new place). Nullopt when the whole canvas may differ: other texture pixels, or objects
     // that changed their drawing order. An empty rectangle when nothing differs.
     std::optional<Rect> changedArea(const DrawState& before) const;
+    // The same areas one by one, in no particular order: for each object added or removed its
+    // bounds, for each changed its old and its new bounds. Nullopt as for changedArea().
+    std::optional<std::vector<Rect>> changedAreas(const DrawState& before) const;
 
   private:
     struct Record {
@@ -44,5 +47,10 @@ class DrawState {
     std::vector<uint64_t> words_;
     std::vector<Record> records_;
 };
+
+// Where a drawn object `n` under the canvas transform `t` may put pixels, in canvas points,
+// before any clip: its box, and for shapes their stroke, which straddles the edge. The present
+// compares these and the renderer skips objects outside the area it draws, so both read it here.
+Rect drawnBounds(const Node& n, const Affine& t);
 
 }  // namespace kb

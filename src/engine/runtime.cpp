@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "engine/damage.h"
 #include "engine/letterbox.h"
 #include "engine/media_libraries.h"
 #include "engine/window_manager.h"
@@ -37,6 +40,9 @@ struct Runtime::Sdl {
 std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
     std::unique_ptr<Runtime> rt(new Runtime());
     rt->cfg_ = cfg;
+    if (const char* whole = std::getenv("KELLABY_DRAW_WHOLE");
+        whole && std::strcmp(whole, "1") == 0)
+        rt->cfg_.drawWhole = true;
     rt->sdl_ = std::make_unique<Sdl>();
     Sdl& s = *rt->sdl_;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -87,6 +93,8 @@ std::unique_ptr<Runtime> Runtime::create(const RuntimeConfig& cfg) {
     rt->stage_ = std::make_unique<Stage>(*rt->resources_, cfg.canvasW, cfg.canvasH);
     rt->renderer_ = std::make_unique<SceneRenderer>(s.renderer, *rt->textures_);
     rt->frameCopy_ = std::make_unique<FrameCopy>(s.renderer, *rt->renderer_);
+    if (cfg.headless)
+        rt->softwareAreas_ = std::make_unique<SoftwareAreas>(s.renderer, *rt->renderer_);
     if (!cfg.headless) rt->subPresent_ = SubBufferPresenter::create(s.window, s.renderer);
     if (cfg.headless || cfg.recordAudio) {
         Scheduler* sched = &rt->stage_->scheduler();
@@ -108,6 +116,7 @@ Runtime::~Runtime() {
     // Nodes and their textures go before the renderer that made them.
     stage_.reset();
     frameCopy_.reset();
+    softwareAreas_.reset();
     renderer_.reset();
     resources_.reset();
     textures_.reset();
@@ -117,7 +126,8 @@ Runtime::~Runtime() {
 
 CanvasPlace Runtime::canvasPlace(int outW, int outH) const {
     // A headless device profile is a phone screen the canvas is stretched to, as on the phone.
-    if (cfg_.headless) return CanvasPlace{0, 0, std::max(1, outW), std::max(1, outH)};
+    if (cfg_.headless && !cfg_.letterboxHeadless)
+        return CanvasPlace{0, 0, std::max(1, outW), std::max(1, outH)};
     return letterbox(outW, outH, cfg_.canvasW, cfg_.canvasH);
 }
 
@@ -362,58 +372,70 @@ bool Runtime::presentIfChanged() {
     next_.capture(stage_->root(), textures_->generation());
     const bool whole = windowDirty_ || pw != presentedW_ || ph != presentedH_;
     if (!whole && next_ == presented_) return false;
-    std::optional<Rect> area;
-    if (!whole) area = next_.changedArea(presented_);
+    std::optional<std::vector<Rect>> areas;
+    if (!whole) areas = next_.changedAreas(presented_);
     std::swap(presented_, next_);
     presentedW_ = pw, presentedH_ = ph;
     windowDirty_ = false;
     ++presentCount_;
-    if (!cfg_.headless) drawChanged(area, pw, ph);
+    if (!cfg_.headless || cfg_.drawHeadlessFrames) drawChanged(areas, pw, ph);
     return true;
 }
 
-void Runtime::drawChanged(const std::optional<Rect>& area, int pw, int ph) {
+void Runtime::drawChanged(const std::optional<std::vector<Rect>>& areas, int pw, int ph) {
+    const CanvasPlace place = canvasPlace(pw, ph);
+    // A few changes (popping buttons, twinkling sparks) are drawn again only where they are,
+    // each rectangle cleared and drawn clipped; a change over half the canvas (a slide) is
+    // drawn whole.
+    DamagePlan plan;
+    if (!cfg_.drawWhole) plan = planDamage(areas, place.w, place.h, cfg_.canvasW, cfg_.canvasH);
     // Records changed but no pixel did (an object with nothing to draw): the window already
     // shows this frame.
-    if (area && area->intersected(Rect{0, 0, cfg_.canvasW, cfg_.canvasH}).empty()) return;
-    // A small change (a popping button, a blinking light) is drawn into the copy of the last
-    // frame, clipped to where it is, and the copy is presented: the rest of the canvas is not
-    // drawn again. One over a quarter of the canvas (a slide, the benchmark's field of sparks)
-    // is drawn whole, straight into the window, which spares the copy.
-    bool small = area && 4 * area->w * area->h < cfg_.canvasW * cfg_.canvasH;
+    if (!plan.whole && plan.rects.empty()) return;
     // The first frame at a new window size is drawn whole: the back buffer lost the last one.
-    if (subPresent_ && subPresent_->beginFrame(pw, ph)) small = false;
+    if (subPresent_ && subPresent_->beginFrame(pw, ph)) plan = DamagePlan{};
     dropFailedPresenter();
-    // Where only part of the back buffer can be presented, it still holds the last frame:
-    // draw the change into it and present that rectangle alone.
-    // Drawing counts from the canvas's corner, inside its bars.
-    const CanvasPlace c = useCanvasViewport(pw, ph);
-    if (small && subPresent_) {
-        const double sx = c.w / cfg_.canvasW, sy = c.h / cfg_.canvasH;
-        // Two pixels more on each side for the filtering of scaled pictures and edges.
-        const int x0 = std::max(0, static_cast<int>(std::floor(area->x * sx)) - 2);
-        const int y0 = std::max(0, static_cast<int>(std::floor(area->y * sy)) - 2);
-        const int x1 = std::min(c.w, static_cast<int>(std::ceil((area->x + area->w) * sx)) + 2);
-        const int y1 = std::min(c.h, static_cast<int>(std::ceil((area->y + area->h) * sy)) + 2);
-        const int px[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        SDL_Renderer* r = sdl_->renderer;
-        SDL_Rect clear{px[0], px[1], px[2], px[3]};
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(r, &clear);
-        renderer_->draw(stage_->root(), c.w, c.h, cfg_.canvasW, cfg_.canvasH, px);
-        SDL_RenderSetClipRect(r, nullptr);
-        if (subPresent_->present(c.x + px[0], c.y + px[1], px[2], px[3])) return;
-        // The copy was refused: from now on every frame is drawn whole and swapped.
-        dropFailedPresenter();
-    }
-    if (small && !subPresent_ &&
-        frameCopy_->draw(stage_->root(), c.w, c.h, cfg_.canvasW, cfg_.canvasH, *area)) {
-        SDL_RenderPresent(sdl_->renderer);
-        return;
+    ++damageStats_.frames;
+    damageStats_.wholeFrames += plan.whole ? 1 : 0;
+    damageStats_.rects += plan.whole ? 1 : plan.rects.size();
+    damageStats_.share += plan.share;
+    if (!plan.whole) {
+        // Drawing counts from the canvas's corner, inside its bars.
+        const CanvasPlace c = useCanvasViewport(pw, ph);
+        const Node& root = stage_->root();
+        // Where the back buffer still holds the last frame (a partial present, or the
+        // headless canvas), the changes are drawn straight into it and only their rectangles
+        // are presented.
+        if (cfg_.headless &&
+            softwareAreas_->draw(root, c.x, c.y, c.w, c.h, cfg_.canvasW, cfg_.canvasH, plan.rects))
+            return;
+        if (subPresent_) {
+            renderer_->drawAreas(root, c.w, c.h, cfg_.canvasW, cfg_.canvasH, plan.rects);
+            SDL_RenderSetClipRect(sdl_->renderer, nullptr);
+            std::vector<PixelRect> inWindow = plan.rects;
+            for (PixelRect& r : inWindow) r.x += c.x, r.y += c.y;
+            if (subPresent_->present(inWindow)) return;
+            // The copy was refused: from now on every frame is drawn whole and swapped.
+            dropFailedPresenter();
+        } else if (frameCopy_->draw(root, c.w, c.h, cfg_.canvasW, cfg_.canvasH, plan.rects)) {
+            SDL_RenderPresent(sdl_->renderer);
+            return;
+        }
     }
     frameCopy_->invalidate();
     render();
+}
+
+std::vector<uint32_t> Runtime::canvasPixels() const {
+    SDL_Surface* s = sdl_->canvas;
+    if (!s) return {};
+    std::vector<uint32_t> out(static_cast<size_t>(s->w) * s->h);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+        std::copy(row, row + s->w, out.begin() + static_cast<long>(y) * s->w);
+    }
+    return out;
 }
 
 bool Runtime::hasUnpresentedChanges() {

@@ -28,6 +28,21 @@ struct RuntimeConfig {
     double windowScale = 1.5;
     std::string title = "Kellaby";
     bool recordAudio = false;  // headless always records
+    // Every frame is drawn whole, never only where it changed (a benchmark's comparison; also
+    // set by KELLABY_DRAW_WHOLE=1).
+    bool drawWhole = false;
+    // Headless: every presented frame is drawn into the canvas as a window draws it, only
+    // where it changed, so a test can compare it with the same frame drawn whole; and the
+    // canvas keeps its shape inside the pixels, with bars, as in a window of another shape.
+    bool drawHeadlessFrames = false;
+    bool letterboxHeadless = false;
+};
+
+// How the presented frames were drawn: `rects` counts a frame drawn whole as one, `share` sums
+// the drawn part of the canvas's pixels (1 for a whole frame).
+struct DamageStats {
+    uint64_t frames = 0, wholeFrames = 0, rects = 0;
+    double share = 0;
 };
 
 // The engine as one object: window or offscreen canvas, renderer, textures, resources, the
@@ -74,6 +89,9 @@ class Runtime {
     // Writes screenshotPng() to `path`; false unless every byte reached the file (logged).
     bool screenshot(const std::string& path);
     const RenderStats& renderStats() const { return renderer_->stats(); }
+    const DamageStats& damageStats() const { return damageStats_; }
+    // Headless: the canvas's pixels as they are now (ARGB, row by row), drawn or not.
+    std::vector<uint32_t> canvasPixels() const;
     // Windowed: rectangles presented by copying part of the back buffer (none where frames
     // are swapped whole); a benchmark or a window test reads it to see the partial present
     // still in use.
@@ -112,9 +130,8 @@ class Runtime {
 
   private:
     Runtime() = default;
-    // Windowed: draws and presents the frame, whole or (`area`, canvas points) only where it
-    // changed.
-    void drawChanged(const std::optional<Rect>& area, int pixelW, int pixelH);
+    // Draws and presents the frame, whole or (`areas`, canvas points) only where it changed.
+    void drawChanged(const std::optional<std::vector<Rect>>& areas, int pixelW, int pixelH);
     // The canvas's place in the window, in window units.
     CanvasPlace canvasInWindow() const;
     // Points the renderer's drawing at the canvas's place in `pw` × `ph` output pixels.
@@ -129,6 +146,7 @@ class Runtime {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<SceneRenderer> renderer_;
     std::unique_ptr<FrameCopy> frameCopy_;
+    std::unique_ptr<SoftwareAreas> softwareAreas_;    // headless
     std::unique_ptr<SubBufferPresenter> subPresent_;  // windowed, where the context can
     uint64_t subCopies_ = 0;                          // copies of a presenter that has since failed
     std::unique_ptr<Audio> audio_;
@@ -144,6 +162,7 @@ class Runtime {
     // A window event (exposed, resized, restored) asks for a fresh frame whatever changed.
     bool windowDirty_ = true;
     uint64_t presentCount_ = 0;
+    DamageStats damageStats_;
 };
 
 }  // namespace kb

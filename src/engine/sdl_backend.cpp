@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/draw_state.h"
 #include "platform/log.h"
 
 namespace kb {
@@ -228,10 +229,18 @@ TextureRef TextureStore::white() {
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextureStore& textures)
-    : renderer_(renderer), textures_(textures) {}
+    : renderer_(renderer), textures_(textures) {
+    // The software renderer draws two triangles of a batch that form a rectangle as a copy,
+    // and the pairs it finds depend on every triangle sent before: leaving out the objects
+    // outside the area would change how the ones inside are drawn.
+    SDL_RendererInfo info;
+    cull_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+            !(info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
-                         const int* areaPx) {
+                         const int* areaPx, bool clipToArea) {
+    clipArea_ = clipToArea;
     stats_ = RenderStats{};
     // The last frame is drawn: no piece of an outgrown page is queued any more.
     textures_.dropOutgrownPages();
@@ -251,6 +260,16 @@ void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvas
 
 void SceneRenderer::applyClip(const int* r) {
     if (!hasArea_) {
+        if (!r) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            return;
+        }
+        SDL_Rect c{r[0], r[1], r[2], r[3]};
+        SDL_RenderSetClipRect(renderer_, &c);
+        return;
+    }
+    if (!clipArea_) {
+        // The area only chooses what is drawn; the caller keeps the pixels inside it.
         if (!r) {
             SDL_RenderSetClipRect(renderer_, nullptr);
             return;
@@ -303,6 +322,14 @@ void SceneRenderer::drawNode(const Node& n, const Affine& parent, double parentA
             }
         }
         return;
+    }
+    if (hasArea_ && cull_) {
+        // An object wholly outside the drawn area would be clipped away pixel by pixel: it is
+        // not sent at all. One pixel of slack for the rounding of its edges.
+        const Rect b = drawnBounds(n, t);
+        if (b.x * sx_ - 1 >= area_[0] + area_[2] || (b.x + b.w) * sx_ + 1 <= area_[0] ||
+            b.y * sy_ - 1 >= area_[1] + area_[3] || (b.y + b.h) * sy_ + 1 <= area_[1])
+            return;
     }
     ++stats_.objects;
     if (n.kind() == Node::Kind::Image || n.kind() == Node::Kind::Text) {
@@ -495,16 +522,64 @@ FrameCopy::~FrameCopy() {
     if (texture_) SDL_DestroyTexture(texture_);
 }
 
+void SceneRenderer::drawAreas(const Node& root, int pixelW, int pixelH, double canvasW,
+                              double canvasH, const std::vector<PixelRect>& areas) {
+    RenderStats total;
+    for (const PixelRect& a : areas) {
+        const SDL_Rect clear{a.x, a.y, a.w, a.h};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &clear);
+        const int px[4] = {a.x, a.y, a.w, a.h};
+        draw(root, pixelW, pixelH, canvasW, canvasH, px);
+        total.objects += stats_.objects;
+        total.batches += stats_.batches;
+        total.vertices += stats_.vertices;
+    }
+    stats_ = total;
+}
+
+SoftwareAreas::~SoftwareAreas() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+bool SoftwareAreas::draw(const Node& root, int x, int y, int pixelW, int pixelH, double canvasW,
+                         double canvasH, const std::vector<PixelRect>& areas) {
+    if (!texture_ || w_ != pixelW || h_ != pixelH) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     pixelW, pixelH);
+        w_ = pixelW, h_ = pixelH;
+        if (!texture_) return false;
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, texture_) != 0) return false;
+    for (const PixelRect& a : areas) {
+        const SDL_Rect clear{a.x, a.y, a.w, a.h};
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &clear);
+        // Unclipped: the objects that reach the area are drawn whole, spilling over its edge
+        // into this scratch picture only.
+        const int px[4] = {a.x, a.y, a.w, a.h};
+        scene_.draw(root, pixelW, pixelH, canvasW, canvasH, px, false);
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    const SDL_Rect viewport{x, y, pixelW, pixelH};
+    SDL_RenderSetViewport(renderer_, &viewport);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (const PixelRect& a : areas) {
+        const SDL_Rect r{a.x, a.y, a.w, a.h};
+        SDL_RenderCopy(renderer_, texture_, &r, &r);
+    }
+    return true;
+}
+
 bool FrameCopy::draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
-                     const Rect& area) {
+                     const std::vector<PixelRect>& areas) {
     if (failed_) return false;
-    const double sx = pixelW / canvasW, sy = pixelH / canvasH;
-    // Two pixels more on each side for the filtering of scaled pictures and edges.
-    const int x0 = std::max(0, static_cast<int>(std::floor(area.x * sx)) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(area.y * sy)) - 2);
-    const int x1 = std::min(pixelW, static_cast<int>(std::ceil((area.x + area.w) * sx)) + 2);
-    const int y1 = std::min(pixelH, static_cast<int>(std::ceil((area.y + area.h) * sy)) + 2);
-    const int px[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (!texture_ || w_ != pixelW || h_ != pixelH) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -523,13 +598,10 @@ bool FrameCopy::draw(const Node& root, int pixelW, int pixelH, double canvasW, d
     }
     SDL_Texture* window = SDL_GetRenderTarget(renderer_);
     if (SDL_SetRenderTarget(renderer_, texture_) != 0) return false;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (valid_) {
-        SDL_Rect clear{px[0], px[1], px[2], px[3]};
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(renderer_, &clear);
-        scene_.draw(root, pixelW, pixelH, canvasW, canvasH, px);
+        scene_.drawAreas(root, pixelW, pixelH, canvasW, canvasH, areas);
     } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         scene_.draw(root, pixelW, pixelH, canvasW, canvasH);
         valid_ = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/damage.h"
 #include "engine/node.h"
 
 struct SDL_Renderer;
@@ -98,9 +99,14 @@ class SceneRenderer {
   public:
     SceneRenderer(SDL_Renderer* renderer, TextureStore& textures);
     // Draws `root` stretched from the 320 × 568 canvas onto `pixelW` × `pixelH` pixels; with
-    // `areaPx` (x, y, w, h in whole pixels) it draws only inside that rectangle.
+    // `areaPx` (x, y, w, h in whole pixels) it draws only inside that rectangle; with
+    // `clipToArea` false it draws, unclipped, only the objects that reach into it.
     void draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
-              const int* areaPx = nullptr);
+              const int* areaPx = nullptr, bool clipToArea = true);
+    // Draws `root` again inside each of `areas` (pixels of the same output), each cleared to
+    // black first, so overlapping areas draw what a whole frame would; the stats are the sum.
+    void drawAreas(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
+                   const std::vector<PixelRect>& areas);
     const RenderStats& stats() const { return stats_; }
 
   private:
@@ -130,7 +136,33 @@ class SceneRenderer {
     struct ClipState;
     std::vector<Rect> clipStack_;
     bool hasArea_ = false;
+    bool clipArea_ = true;
+    bool cull_ = false;  // objects outside the area are left out (not on the software renderer)
     int area_[4] = {0, 0, 0, 0};
+};
+
+// The changed areas drawn on the software renderer. Its scaled copies sample their source
+// from where the clip cuts them, so a picture drawn clipped differs, pixel by pixel, from the
+// same picture drawn whole. Here each area is drawn unclipped into a scratch picture, with
+// only the objects that reach it, and then copied 1:1 into place.
+class SoftwareAreas {
+  public:
+    SoftwareAreas(SDL_Renderer* renderer, SceneRenderer& scene)
+        : renderer_(renderer), scene_(scene) {}
+    ~SoftwareAreas();
+    SoftwareAreas(const SoftwareAreas&) = delete;
+    SoftwareAreas& operator=(const SoftwareAreas&) = delete;
+    // Draws `areas` (pixels of the canvas, which lies at `x`, `y` of the renderer's target, at
+    // `pixelW` × `pixelH`) and copies them into the target. False, with nothing drawn, when
+    // the renderer has no scratch picture to draw into.
+    bool draw(const Node& root, int x, int y, int pixelW, int pixelH, double canvasW,
+              double canvasH, const std::vector<PixelRect>& areas);
+
+  private:
+    SDL_Renderer* renderer_;
+    SceneRenderer& scene_;
+    SDL_Texture* texture_ = nullptr;
+    int w_ = 0, h_ = 0;
 };
 
 // A copy of the last presented frame in a texture, so that a small change is drawn only where
@@ -143,10 +175,10 @@ class FrameCopy {
     FrameCopy& operator=(const FrameCopy&) = delete;
 
     // Brings the copy up to `root` (whole when it is stale or of another size, else only inside
-    // `area`, in canvas points) and copies it onto the renderer's own target. False, with
+    // `areas`, in its pixels) and copies it onto the renderer's own target. False, with
     // nothing drawn, when the renderer has no texture to draw into; the caller draws whole.
     bool draw(const Node& root, int pixelW, int pixelH, double canvasW, double canvasH,
-              const Rect& area);
+              const std::vector<PixelRect>& areas);
     // The next draw draws the whole frame (the window was drawn without the copy).
     void invalidate() { valid_ = false; }
 

@@ -131,21 +131,24 @@ bool SubBufferPresenter::beginFrame(int pixelW, int pixelH) {
     return true;
 }
 
-bool SubBufferPresenter::present(int x, int y, int w, int h) {
+bool SubBufferPresenter::present(const std::vector<PixelRect>& rects) {
     if (failed_) return false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_RenderFlush(renderer_);
-    // The copy counts from the lower left corner and flushes the context itself.
-    const int fromBottom = h_ - (y + h);
-    if (!x_->guarded([&] { x_->copy(x_->display, x_->drawable, x, fromBottom, w, h); })) {
+    // Each copy counts from the lower left corner and flushes the context itself.
+    const bool copied = x_->guarded([&] {
+        for (const PixelRect& r : rects)
+            x_->copy(x_->display, x_->drawable, r.x, h_ - (r.y + r.h), r.w, r.h);
+    });
+    if (!copied) {
         failed_ = true;
         logLine("renderer: frames are swapped whole from now on");
         return false;
     }
-    ++copies_;
+    copies_ += rects.size();
     return true;
 #else
-    (void)x, (void)y, (void)w, (void)h;
+    (void)rects;
     return false;
 #endif
 }

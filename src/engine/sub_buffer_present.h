@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "engine/damage.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -28,10 +31,12 @@ class SubBufferPresenter {
     // place); true then: the back buffer no longer holds the last frame and the frame must be
     // drawn whole. False on a failed swap too (see `failed`).
     bool beginFrame(int pixelW, int pixelH);
-    // Sends what the renderer has queued to the back buffer and copies the rectangle (window
-    // pixels, origin top left) of it to the screen. False when the X server refused it: the
-    // presenter is then `failed` and the caller swaps from now on.
-    bool present(int x, int y, int w, int h);
+    // Sends what the renderer has queued to the back buffer and copies the rectangles (window
+    // pixels, origin top left) of it to the screen, together: one wait for the server for all
+    // of them. False when the X server refused any: the presenter is then `failed` and the
+    // caller swaps from now on.
+    bool present(const std::vector<PixelRect>& rects);
+    bool present(int x, int y, int w, int h) { return present({PixelRect{x, y, w, h}}); }
     // A swap or a copy was refused; the presenter does nothing more.
     bool failed() const { return failed_; }
     // Rectangles copied to the screen so far.

@@ -229,7 +229,7 @@ TEST(Present, AFrameDrawnOnlyWhereItChangedEqualsTheFrameDrawnWhole) {
         SceneNodes s(*cv.res, cv.stage->root(), pic);
         DrawState before, after;
         before.capture(cv.stage->root(), cv.textures->generation());
-        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, Rect{0, 0, 320, 568}));
+        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, {{0, 0, 640, 1136}}));
         EXPECT_TRUE(cv.pixels() == cv.drawnWhole()) << "the first copy is the whole frame";
         c.apply(s);
         after.capture(cv.stage->root(), cv.textures->generation());
@@ -237,7 +237,9 @@ TEST(Present, AFrameDrawnOnlyWhereItChangedEqualsTheFrameDrawnWhole) {
         ASSERT_TRUE(area) << c.change;
         EXPECT_FALSE(area->empty()) << c.change;
         EXPECT_LT(area->w * area->h, 320 * 568 / 2) << c.change << ": a small area";
-        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, *area));
+        const DamagePlan plan = planDamage(after.changedAreas(before), 640, 1136, 320, 568);
+        ASSERT_FALSE(plan.whole) << c.change;
+        ASSERT_TRUE(cv.copy->draw(cv.stage->root(), 640, 1136, 320, 568, plan.rects));
         const auto partial = cv.pixels();
         const auto whole = cv.drawnWhole();
         // Where the two differ, for the failure message.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -47,6 +48,8 @@ struct HeadlessOptions {
     std::string locale = "en";
     long long clock = 1767225600;  // 2026-01-01 00:00:00 UTC
     bool start = true;             // run the start-up sequence
+    // The runtime's own settings (pixels, frames drawn headless); the assets folder is set here.
+    std::optional<RuntimeConfig> runtime = std::nullopt;
 };
 
 // Owns a runtime and a game; `game()` is ready after construction when `start` is set.
@@ -54,7 +57,7 @@ class HeadlessGame {
   public:
     explicit HeadlessGame(HeadlessOptions o = {},
                           const std::filesystem::path* documents = nullptr) {
-        RuntimeConfig rc;
+        RuntimeConfig rc = o.runtime.value_or(RuntimeConfig{});
         rc.headless = true;
         rc.assetDir = KELLABY_ASSETS_DIR;
         rt_ = Runtime::create(rc);
