@@ -150,13 +150,23 @@ int runBenchFrames(Game& game, int frames, int warmup) {
     std::vector<double> times;
     times.reserve(static_cast<size_t>(frames));
     auto last = clock::now();
+    DamageStats atStart;
     for (int i = 0; i < warmup + frames; ++i) {
+        if (i == warmup) atStart = game.rt.damageStats();
         if (!step(game, 1000.0 / 60.0)) break;
         auto now = clock::now();
         double ms = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
         if (i >= warmup) times.push_back(ms);
     }
+    // How the measured frames were drawn: rectangles and the share of the canvas per frame.
+    const DamageStats& end = game.rt.damageStats();
+    const double drawnFrames =
+        std::max<double>(1, static_cast<double>(end.frames - atStart.frames));
+    const double meanRects = static_cast<double>(end.rects - atStart.rects) / drawnFrames;
+    const double meanShare = (end.share - atStart.share) / drawnFrames;
+    const double wholeShare =
+        static_cast<double>(end.wholeFrames - atStart.wholeFrames) / drawnFrames;
     if (times.empty()) return 1;
     double total = 0;
     for (double t : times) total += t;
@@ -168,10 +178,11 @@ int runBenchFrames(Game& game, int frames, int warmup) {
     };
     std::printf(
         "RESULT impl=kellaby frames=%zu total_s=%.3f fps=%.1f avg_ms=%.3f p50_ms=%.3f p99_ms=%.3f "
-        "max_ms=%.3f renderer=sdl-geometry batches=%d\n",
+        "max_ms=%.3f renderer=sdl-geometry batches=%d rects_per_frame=%.2f drawn_share=%.3f "
+        "whole_frames=%.3f\n",
         times.size(), total / 1000, times.size() / (total / 1000),
         total / static_cast<double>(times.size()), rank(0.5), rank(0.99), sorted.back(),
-        game.rt.renderStats().batches);
+        game.rt.renderStats().batches, meanRects, meanShare, wholeShare);
     std::fflush(stdout);
     return 0;
 }
