@@ -162,6 +162,7 @@ void KeyFocus::scrollIntoView(Node& n) {
 }
 
 bool KeyFocus::move(FocusMove m) {
+    offered_.reset();
     const std::vector<Node*> all = controls();
     Node* cur = focused();
     if (!cur || !ringShown()) {
@@ -233,8 +234,8 @@ bool KeyFocus::focusIsIn(const Node& n) {
 }
 
 void KeyFocus::offer(Node& n) {
-    if (!ringShown() || !n.isFocusable || !reachable(n)) return;
-    setFocused(&n);
+    if (!ringShown() || !n.isFocusable) return;
+    offered_ = n.weak_from_this();
     follow();
 }
 
@@ -269,6 +270,11 @@ void KeyFocus::follow() {
     if (stage_.touchesBegun() != touchesSeen_) {
         hideRing();
         return;
+    }
+    if (auto o = offered_.lock(); o && o->isRemoved()) offered_.reset();
+    if (auto o = offered_.lock(); o && reachable(*o)) {
+        setFocused(o.get());
+        offered_.reset();
     }
     Node* n = focused();
     if (!n) {

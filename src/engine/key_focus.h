@@ -49,7 +49,8 @@ class KeyFocus {
     // Whether the focused control is `n` or lies inside it.
     bool focusIsIn(const Node& n);
     // Moves the focus to `n` while the ring shows (a panel's main control that has just come
-    // in); nothing while it is hidden or `n` cannot take the focus.
+    // in), as soon as `n` can take it: one still fading in gets it when it shows. Nothing while
+    // the ring is hidden; a move of the player's drops an offer not yet taken.
     void offer(Node& n);
     // Hides the ring (the focus is kept for the next key).
     void hideRing();
@@ -73,6 +74,7 @@ class KeyFocus {
     NodeRef focused_;
     std::vector<NodeRef> history_;
     NodeRef ring_;
+    NodeRef offered_;
     // Where the focused control's centre was last seen.
     std::optional<Point> lastPlace_;
     uint64_t touchesSeen_ = 0;

@@ -127,6 +127,10 @@ std::shared_ptr<Tutorial> createTutorial(Game& game) {
         return true;
     });
     showSlide(game, *tut, 1);
+    // A player on the keyboard finds the focus on the tutorial, which Enter or Space moves on
+    // as a tap would (the keys under it are out of reach until it ends).
+    Node* p = plate.get();
+    plate->after(0, [g, p] { g->stage().keyFocus().offer(*p); });
     return tut;
 }
 

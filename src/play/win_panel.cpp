@@ -472,10 +472,9 @@ std::shared_ptr<WinPanel> createWinPanel(Game& game, QuestionScreen& screen) {
     entrance(game, panel->shareText.lock(), 1600, 800, true);
     entrance(game, friendsButton, 1800, 800);
     entrance(game, nextButton, 2000, 800);
-    // A player on the keyboard finds the focus on the next word as it comes in (once it shows
-    // at all: a finger cannot reach it before).
+    // A player on the keyboard finds the focus on the next word as it comes in.
     NiceButton* nb = nextButton.get();
-    nextButton->after(2100, [g, nb] { g->stage().keyFocus().offer(*nb); });
+    nextButton->after(2000, [g, nb] { g->stage().keyFocus().offer(*nb); });
     return panel;
 }
 

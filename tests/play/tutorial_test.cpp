@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/key_focus.h"
 #include "helpers/play_fixture.h"
 #include "play/tutorial.h"
 
@@ -65,6 +66,30 @@ TEST_F(TutorialTest, FirstScreenOfAReleaseBuildWalksThroughFiveSlides) {
     type("a");
     EXPECT_EQ(rowText(), "a____");
     EXPECT_EQ(countSound("pop_effect"), 5u);
+}
+
+// A player on the keyboard finds the focus on the tutorial when it appears, and Enter walks
+// it through its slides as taps would; then the keys are the puzzle's again.
+TEST_F(TutorialTest, TheKeyboardFocusTakesTheTutorialAndEnterWalksItThrough) {
+    KeyFocus& focus = game().stage().keyFocus();
+    ASSERT_TRUE(focus.move(FocusMove::next));  // the ring shows, on the menu under the puzzle
+    show("apple");
+    headless().wait(20);
+    ASSERT_TRUE(tutorial());
+    EXPECT_EQ(focus.focused(), tutorial()->plate.lock().get());
+    auto key = [this](const std::string& k) {
+        const bool used = game().stage().key(KeyEvent{k, ""});
+        headless().wait(0);
+        return used;
+    };
+    for (int slide = 1; slide <= 5; ++slide) {
+        ASSERT_EQ(tutorial()->slide, slide);
+        EXPECT_TRUE(key(slide % 2 ? "return" : "space")) << "slide " << slide;
+        headless().wait(900);
+    }
+    EXPECT_FALSE(screen().tutorial.lock());
+    EXPECT_TRUE(game().stage().key(KeyEvent{"", "a"}));
+    EXPECT_EQ(rowText(), "a____");
 }
 
 TEST_F(TutorialTest, FirstSlideTextHangsBelowItsArrow) {
