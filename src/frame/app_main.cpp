@@ -284,6 +284,15 @@ int runApp(int argc, char** argv, bool releaseBuild) {
     // memory back at once instead of leaving a hole in the heap (the allocator would otherwise
     // raise this limit after the first such release).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The window's driver takes a block for each rectangle it copies to the screen and frees
+    // it again. At the top of the heap the allocator would give that memory back to the
+    // kernel after every frame and fault it in again in the next (hundreds of page faults a
+    // frame, each giving back a flush on every core); up to 16 MB of freed heap stays instead.
+    // (The browser's heap only grows.)
+#ifndef __EMSCRIPTEN__
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 1024 * 1024);
+#endif
     const auto t0 = std::chrono::steady_clock::now();  // for the benchmark's start-up trace
     std::string error;
     auto cl = parseCommandLine(argc, argv, error);
