@@ -123,16 +123,25 @@ bool SubBufferPresenter::beginFrame(int pixelW, int pixelH) {
     w_ = pixelW, h_ = pixelH;
     logLine("renderer: the window is " + std::to_string(pixelW) + " x " + std::to_string(pixelH) +
             " pixels, after " + std::to_string(copies_) + " rectangles copied alone");
-    if (!x_->guarded([&] { SDL_RenderPresent(renderer_); })) {
-        failed_ = true;
-        logLine("renderer: frames are swapped whole from now on");
-    }
+    if (!x_->guarded([&] { SDL_RenderPresent(renderer_); })) noteRefusal();
 #endif
     return true;
 }
 
+void SubBufferPresenter::noteRefusal() {
+    // A window that changes size again between the size read for a frame and the server's
+    // answer makes the server refuse the copy (or the swap) of that frame: the frame is swapped
+    // whole and the next one starts over at the window's size then. Only a server that goes on
+    // refusing turns the copies off for good.
+    w_ = h_ = 0;
+    if (++refusedInARow_ < kRefusalsBeforeGivingUp) return;
+    failed_ = true;
+    logLine("renderer: frames are swapped whole from now on");
+}
+
 bool SubBufferPresenter::present(const std::vector<PixelRect>& rects) {
-    if (failed_) return false;
+    // After a refusal the buffers' size is unknown until the next frame's swap.
+    if (failed_ || w_ == 0) return false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_RenderFlush(renderer_);
     // Each copy counts from the lower left corner and flushes the context itself.
@@ -141,10 +150,10 @@ bool SubBufferPresenter::present(const std::vector<PixelRect>& rects) {
             x_->copy(x_->display, x_->drawable, r.x, h_ - (r.y + r.h), r.w, r.h);
     });
     if (!copied) {
-        failed_ = true;
-        logLine("renderer: frames are swapped whole from now on");
+        noteRefusal();
         return false;
     }
+    refusedInARow_ = 0;
     copies_ += rects.size();
     return true;
 #else

@@ -29,15 +29,18 @@ class SubBufferPresenter {
     // and after a size change it swaps once, so the context gives its buffers the window's new
     // size (a copy from buffers of the old size is refused by the X server, or lands off
     // place); true then: the back buffer no longer holds the last frame and the frame must be
-    // drawn whole. False on a failed swap too (see `failed`).
+    // drawn whole. A refused swap counts as a refused copy (see `present`).
     bool beginFrame(int pixelW, int pixelH);
     // Sends what the renderer has queued to the back buffer and copies the rectangles (window
     // pixels, origin top left) of it to the screen, together: one wait for the server for all
-    // of them. False when the X server refused any: the presenter is then `failed` and the
-    // caller swaps from now on.
+    // of them. False when the X server refused any, or when the frame before was refused: the
+    // caller then swaps this frame whole, and the next frame swaps at the window's size and
+    // copies again. After `kRefusalsBeforeGivingUp` refusals with no copy between them the
+    // presenter is `failed` and the caller swaps from now on.
     bool present(const std::vector<PixelRect>& rects);
     bool present(int x, int y, int w, int h) { return present({PixelRect{x, y, w, h}}); }
-    // A swap or a copy was refused; the presenter does nothing more.
+    static constexpr int kRefusalsBeforeGivingUp = 8;
+    // The server went on refusing swaps or copies; the presenter does nothing more.
     bool failed() const { return failed_; }
     // Rectangles copied to the screen so far.
     uint64_t copies() const { return copies_; }
@@ -50,7 +53,9 @@ class SubBufferPresenter {
     [[maybe_unused]] SDL_Renderer* renderer_ = nullptr;
     int w_ = 0, h_ = 0;  // the window's pixels at the last swap
     bool failed_ = false;
+    int refusedInARow_ = 0;  // refusals since the last copy that went through
     uint64_t copies_ = 0;
+    void noteRefusal();
 };
 
 }  // namespace kb
