@@ -259,17 +259,9 @@ void SceneRenderer::draw(const Node& root, int pixelW, int pixelH, double canvas
 }
 
 void SceneRenderer::applyClip(const int* r) {
-    if (!hasArea_) {
-        if (!r) {
-            SDL_RenderSetClipRect(renderer_, nullptr);
-            return;
-        }
-        SDL_Rect c{r[0], r[1], r[2], r[3]};
-        SDL_RenderSetClipRect(renderer_, &c);
-        return;
-    }
-    if (!clipArea_) {
-        // The area only chooses what is drawn; the caller keeps the pixels inside it.
+    // Without an area, or with one that only chooses what is drawn (the caller keeps the
+    // pixels inside it), the group's own clip is all there is.
+    if (!hasArea_ || !clipArea_) {
         if (!r) {
             SDL_RenderSetClipRect(renderer_, nullptr);
             return;

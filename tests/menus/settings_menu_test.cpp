@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "content/lang.h"
 #include "menus/menu_test_support.h"
@@ -180,6 +182,22 @@ TEST_F(SettingsFixture, ReducedMotionSwitchIsStoredAndKeptAcrossStarts) {
     EXPECT_FALSE(third.game().options.reducedMotion);
 }
 
+// A game started on a settings file that holds `line` before anything reads it.
+class GameWithStoredSettings {
+  public:
+    explicit GameWithStoredSettings(const std::string& line) : docs_(dir_.path() / "documents") {
+        std::filesystem::create_directories(docs_);
+        std::ofstream(docs_ / "s.cfg") << line;
+        game_ = std::make_unique<HeadlessGame>(test::HeadlessOptions{}, &docs_);
+    }
+    Game& game() { return game_->game(); }
+
+  private:
+    test::TempDir dir_;
+    std::filesystem::path docs_;
+    std::unique_ptr<HeadlessGame> game_;
+};
+
 // Only a stored true turns it on; a damaged value counts as off, as no value does.
 TEST(SettingsReducedMotion, OnlyAStoredTrueTurnsItOn) {
     for (const auto& [line, on] :
@@ -188,11 +206,7 @@ TEST(SettingsReducedMotion, OnlyAStoredTrueTurnsItOn) {
                                                    {"reducedMotion=yes\n", false},
                                                    {"", false}}) {
         SCOPED_TRACE(line);
-        test::TempDir dir;
-        const std::filesystem::path docs = dir.path() / "documents";
-        std::filesystem::create_directories(docs);
-        std::ofstream(docs / "s.cfg") << line;
-        HeadlessGame g({}, &docs);
+        GameWithStoredSettings g(line);
         EXPECT_EQ(g.game().options.reducedMotion, on);
     }
 }
@@ -206,11 +220,7 @@ TEST(SettingsReducedMotion, TheSystemsWishIsTheDefaultUntilThePlayerSetsIt) {
                                                    {"reducedMotion=false\n", false},
                                                    {"reducedMotion=true\n", true}}) {
         SCOPED_TRACE(line);
-        test::TempDir dir;
-        const std::filesystem::path docs = dir.path() / "documents";
-        std::filesystem::create_directories(docs);
-        std::ofstream(docs / "s.cfg") << line;
-        HeadlessGame g({}, &docs);
+        GameWithStoredSettings g(line);
         Game& game = g.game();
         game.deviceInfo.prefersReducedMotion = true;
         loadReducedMotion(game);
