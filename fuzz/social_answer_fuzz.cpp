@@ -21,7 +21,7 @@
 #include "core/game.h"
 #include "engine/runtime.h"
 #include "frame/startup.h"
-#include "fuzz_check.h"
+#include "fuzz_game.h"
 #include "platform/atomic_file.h"
 #include "platform/http_client.h"
 #include "platform/social_network.h"
@@ -94,43 +94,9 @@ class StandInHttp final : public kb::HttpClient {
     long long lastId_ = 0;
 };
 
-struct FuzzGame {
-    std::unique_ptr<kb::Runtime> runtime;
-    std::unique_ptr<kb::Game> game;
-};
-
-FuzzGame& fuzzGame() {
-    static FuzzGame g = [] {
-        kb::silenceLogForFuzzing();
-        std::cerr.rdbuf(nullptr);
-        const std::filesystem::path dir = kb::makeFuzzScratchDir("social");
-        FuzzGame f;
-        kb::RuntimeConfig rc;
-        rc.headless = true;
-        rc.assetDir = KELLABY_ASSETS_DIR;
-        f.runtime = kb::Runtime::create(rc);
-        if (!f.runtime) std::abort();
-        f.game = kb::createGame(*f.runtime);
-        kb::Game& game = *f.game;
-        game.deviceInfo = kb::devicePreset("iphone5").value();
-        game.deviceInfo.locale = "en";
-        game.paths.assets = KELLABY_ASSETS_DIR;
-        game.paths.documents = dir / "documents";
-        game.paths.temporary = dir / "tmp";
-        std::filesystem::create_directories(game.paths.documents);
-        std::filesystem::create_directories(game.paths.temporary);
-        std::string error;
-        auto settings = kb::loadBuildSettings(KELLABY_ASSETS_DIR, std::nullopt, error);
-        if (!settings) std::abort();
-        game.settings = std::move(*settings);
-        game.settings.values["fbAppId"] = "777";
-        game.clockEpochStart = 1767225600;
-        game.services.alerts = kb::createHeadlessAlerts();
-        game.services.urls = kb::createRecordingUrlOpener();
-        game.services.analytics = kb::createFileAnalytics("");
-        kb::startGame(game);
-        return f;
-    }();
+kb::FuzzGame& fuzzGame() {
+    static kb::FuzzGame g = kb::startFuzzGame(
+        "social", [](kb::Game& game) { game.settings.values["fbAppId"] = "777"; });
     return g;
 }
 
@@ -149,7 +115,7 @@ std::vector<std::string> hostilePaths(const kb::Game& game) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    FuzzGame& g = fuzzGame();
+    kb::FuzzGame& g = fuzzGame();
     kb::Game& game = *g.game;
     static const std::vector<std::string> paths = hostilePaths(game);
     // Seeds start with a digit: '0' is the first call.
