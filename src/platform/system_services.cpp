@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "platform/percent_encode.h"
 
 namespace kb {
 
@@ -136,19 +137,7 @@ class FileAnalytics : public Analytics {
 }  // namespace
 
 std::string escapeEventName(std::string_view name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(name.size());
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7f && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percentEncode(name, [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '%'; });
 }
 
 std::unique_ptr<UrlOpener> createDesktopUrlOpener() {
