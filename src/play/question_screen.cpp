@@ -181,28 +181,18 @@ void QuestionScreen::colorWave(bool right) {
         NodePtr overlay = (right ? tile->green : tile->red).lock();
         if (!overlay) continue;
         overlay->cancelTweens();
-        if (still) {
-            TweenParams in;
-            in.time = 80;
-            in.delay = 40 * 1 - 1;
-            in.to.alpha = 1;
-            overlay->tween(in);
-            TweenParams out;
-            out.time = 80;
-            out.delay = 40 * n + 40 * n - 1;
-            out.to.alpha = 0;
-            overlay->tween(out);
-            continue;
-        }
-        const double i = p->number;
+        // In the wave each tile lights and goes out at its own place in the row; held still,
+        // every tile lights with the first and goes out with the last.
+        const double lightAt = still ? 1 : p->number;
+        const double outAt = still ? n : p->number;
         TweenParams in;
         in.time = 80;
-        in.delay = 40 * i - 1;
+        in.delay = 40 * lightAt - 1;
         in.to.alpha = 1;
         overlay->tween(in);
         TweenParams out;
         out.time = 80;
-        out.delay = 40 * n + 40 * i - 1;
+        out.delay = 40 * n + 40 * outAt - 1;
         out.to.alpha = 0;
         overlay->tween(out);
     }
