@@ -7,20 +7,13 @@
 
 #include "engine/runtime.h"
 #include "engine/scroll_view.h"
+#include "helpers/headless_stage.h"
 
 namespace kb {
 namespace {
 
-class KeyFocusTest : public ::testing::Test {
+class KeyFocusTest : public test::HeadlessStageTest {
   protected:
-    void SetUp() override {
-        RuntimeConfig rc;
-        rc.headless = true;
-        rc.assetDir = KELLABY_ASSETS_DIR;
-        rt = Runtime::create(rc);
-        ASSERT_TRUE(rt);
-    }
-    Stage& stage() { return rt->stage(); }
     KeyFocus& focus() { return stage().keyFocus(); }
     void wait(double ms) { stage().scheduler().advanceTo(stage().now() + ms); }
     // A control that records its touch phases by name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runtime.h"
+#include "helpers/headless_stage.h"
 #include "storage/log_capture.h"
 
 namespace kb {
@@ -12,23 +13,14 @@ namespace {
 
 // Timers and tweens asked for through the node they belong to, on a headless stage whose
 // clock the test moves by hand.
-class NodeTimers : public ::testing::Test {
+class NodeTimers : public test::HeadlessStageTest {
   protected:
-    void SetUp() override {
-        RuntimeConfig rc;
-        rc.headless = true;
-        rc.assetDir = KELLABY_ASSETS_DIR;
-        rt = Runtime::create(rc);
-        ASSERT_TRUE(rt);
-    }
-    Stage& stage() { return rt->stage(); }
     // Moves the clock to `ms` in frames of 1/60 s, as the game does.
     void at(double ms) {
         Scheduler& s = stage().scheduler();
         while (s.now() + 1000.0 / 60 < ms) s.advanceTo(s.now() + 1000.0 / 60);
         s.advanceTo(ms);
     }
-    std::unique_ptr<Runtime> rt;
 };
 
 TEST_F(NodeTimers, RunAtTheirTimeAndNeverAfterTheirNodeIsRemoved) {

@@ -4,20 +4,13 @@
 #include <vector>
 
 #include "engine/runtime.h"
+#include "helpers/headless_stage.h"
 
 namespace kb {
 namespace {
 
-class TouchTest : public ::testing::Test {
+class TouchTest : public test::HeadlessStageTest {
   protected:
-    void SetUp() override {
-        RuntimeConfig rc;
-        rc.headless = true;
-        rc.assetDir = KELLABY_ASSETS_DIR;
-        rt = Runtime::create(rc);
-        ASSERT_TRUE(rt);
-    }
-    Stage& stage() { return rt->stage(); }
     // A touch-recording rectangle.
     NodePtr plate(Node* parent, double x, double y, double w, double h, const std::string& name,
                   bool consume = true) {
@@ -29,7 +22,6 @@ class TouchTest : public ::testing::Test {
         });
         return n;
     }
-    std::unique_ptr<Runtime> rt;
     std::vector<std::string> log;
 };
 
